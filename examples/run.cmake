@@ -1,0 +1,21 @@
+# cmake -D SAMPLES=<examples dir> -D SCRATCH=<folder> -D PROGRAMS=<exe;exe;...> -P run.cmake
+# Runs each program in a fresh scratch folder on examples/<name>/<name>.in and
+# prints the input, the output and the exit status.
+foreach(program IN LISTS PROGRAMS)
+  get_filename_component(name "${program}" NAME_WE)
+  set(work "${SCRATCH}/${name}")
+  file(REMOVE_RECURSE "${work}")
+  file(MAKE_DIRECTORY "${work}")
+  file(COPY "${SAMPLES}/${name}/${name}.in" DESTINATION "${work}")
+
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "==== ${name}: ${name}.in ====")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E cat "${work}/${name}.in")
+  execute_process(COMMAND "${program}" WORKING_DIRECTORY "${work}" RESULT_VARIABLE status)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "==== ${name}: ${name}.out (exit status ${status}) ====")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E cat "${work}/${name}.out")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${name} exited with status ${status}")
+  endif()
+endforeach()

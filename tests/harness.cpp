@@ -1,0 +1,92 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace harness {
+namespace {
+
+void check(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+std::string read_file(const std::string& path, bool* exists = nullptr) {
+  std::ifstream in(path, std::ios::binary);
+  if (exists) *exists = static_cast<bool>(in);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes, std::uint64_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  check(fd >= 0, "create " + path);
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    check(n > 0, "write " + path);
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (size > bytes.size()) check(::ftruncate(fd, static_cast<off_t>(size)) == 0, "extend " + path);
+  ::close(fd);
+}
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+}  // namespace
+
+Run run(const std::string& program, const std::string& name, const Setup& setup) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/blackbox-XXXXXX";
+  check(::mkdtemp(root.data()) != nullptr, "mkdtemp");
+  const std::string work = root + "/work";
+  check(::mkdir(work.c_str(), 0755) == 0, "mkdir " + work);
+  const std::string in_path = work + "/" + name + ".in";
+  const std::string out_path = work + "/" + name + ".out";
+  const std::string err_path = root + "/stderr";
+
+  if (setup.input) write_file(in_path, *setup.input, setup.input_size);
+  if (setup.output == OutputSlot::directory) check(::mkdir(out_path.c_str(), 0755) == 0, "mkdir");
+  if (setup.output == OutputSlot::full_disk) check(::symlink("/dev/full", out_path.c_str()) == 0, "symlink");
+
+  pid_t pid = ::fork();
+  check(pid >= 0, "fork");
+  if (pid == 0) {
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int null = ::open("/dev/null", O_RDWR);
+    if (err < 0 || null < 0 || ::chdir(work.c_str()) != 0) ::_exit(127);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(err, 2);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    ::execv(program.c_str(), argv);
+    ::_exit(127);
+  }
+  int wstatus = 0;
+  check(::waitpid(pid, &wstatus, 0) == pid, "waitpid");
+
+  Run result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  struct stat st;
+  if (setup.output == OutputSlot::absent && ::lstat(out_path.c_str(), &st) == 0) {
+    result.output = read_file(out_path, &result.output_exists);
+  }
+  result.error = read_file(err_path);
+  ::nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  return result;
+}
+
+}  // namespace harness

@@ -1,0 +1,37 @@
+// Runs a built program as a black box: in a fresh temporary folder, with the
+// exact input bytes given, and collects its output file, exit status and
+// standard error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace harness {
+
+// What stands where the program's output file goes before it runs.
+enum class OutputSlot {
+  absent,     // nothing: the program creates the file
+  directory,  // a folder of that name, so the file cannot be created
+  full_disk,  // a symbolic link to /dev/full, so every write fails
+};
+
+struct Setup {
+  std::optional<std::string> input;  // the input file's bytes; none: no input file
+  std::uint64_t input_size = 0;      // when larger than the input, the file is extended
+                                     // to this size with zero bytes (sparse, so cheap)
+  OutputSlot output = OutputSlot::absent;
+};
+
+struct Run {
+  int status = -1;           // exit status; -1 when the program did not exit normally
+  bool output_exists = false;
+  std::string output;        // the output file's bytes
+  std::string error;         // everything written to standard error
+};
+
+// Runs `program` in a new temporary folder that holds `<name>.in` as `setup`
+// says, then reads back `<name>.out`. The folder is removed afterwards.
+Run run(const std::string& program, const std::string& name, const Setup& setup);
+
+}  // namespace harness
