@@ -1,0 +1,187 @@
+#include "brief.h"
+
+#include <cerrno>
+#include <cstdint>
+
+namespace brief {
+namespace {
+
+constexpr int end_of_input = -1;
+
+// Makes at least one byte available; false at the end of the input.
+bool fill(Source& in) {
+  if (in.next < in.end) return true;
+  if (in.file == nullptr || in.ended) return false;
+  std::size_t got = std::fread(in.buffer, 1, sizeof in.buffer, in.file);
+  if (got == 0) {
+    if (std::ferror(in.file)) in.read_error = errno ? errno : EIO;
+    return false;
+  }
+  in.next = in.buffer;
+  in.end = in.buffer + got;
+  return true;
+}
+
+// The next character of the text: a CR directly before a LF is dropped with
+// it, and a byte 26 ends the input for good.
+int get(Source& in) {
+  if (in.ended || !fill(in)) {
+    in.ended = true;
+    return end_of_input;
+  }
+  int c = *in.next++;
+  if (c == 26) {
+    in.ended = true;
+    return end_of_input;
+  }
+  if (c == '\r' && fill(in) && *in.next == '\n') {
+    ++in.next;
+    return '\n';
+  }
+  return c;
+}
+
+// The next character without consuming it. A CR is reported as such even when
+// a LF follows; callers only compare the result with white space and digits.
+int peek(Source& in) {
+  if (in.ended || !fill(in)) return end_of_input;
+  int c = *in.next;
+  return c == 26 ? end_of_input : c;
+}
+
+bool is_space(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+void skip_space(Source& in) {
+  while (is_space(peek(in))) get(in);
+}
+
+// Reads an optionally signed decimal integer; false with `reason` set when
+// there is none or it does not fit in 32 bits.
+bool read_int(Source& in, std::int32_t& value, std::string& reason) {
+  skip_space(in);
+  if (peek(in) == end_of_input) {
+    reason = "no limit before the end of the input";
+    return false;
+  }
+  bool negative = false;
+  if (peek(in) == '+' || peek(in) == '-') negative = get(in) == '-';
+  if (!is_digit(peek(in))) {
+    reason = "no number where the limit should be";
+    return false;
+  }
+  std::int64_t magnitude = 0;
+  bool too_large = false;
+  while (is_digit(peek(in))) {
+    magnitude = magnitude * 10 + (get(in) - '0');
+    if (magnitude > std::int64_t{1} << 31) {
+      too_large = true;
+      magnitude = std::int64_t{1} << 31;  // keep reading the digits, bounded
+    }
+  }
+  std::int64_t signed_value = negative ? -magnitude : magnitude;
+  if (too_large || signed_value > INT32_MAX) {
+    reason = "the limit is beyond 32 bits";
+    return false;
+  }
+  value = static_cast<std::int32_t>(signed_value);
+  return true;
+}
+
+// The bytes that may stand inside a link; a blank ends one and any other byte
+// makes it foreign.
+bool in_link_alphabet(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == ':' || c == '/';
+}
+
+void append_number(std::string& out, int value) {
+  char digits[12];
+  int n = std::snprintf(digits, sizeof digits, "%d", value);
+  out.append(digits, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+void open_memory(Source& in, const void* data, std::size_t size) {
+  in.file = nullptr;
+  in.next = static_cast<const unsigned char*>(data);
+  in.end = in.next + size;
+  in.ended = false;
+  in.read_error = 0;
+}
+
+void open_file(Source& in, std::FILE* file) {
+  in.file = file;
+  in.next = in.end = in.buffer;
+  in.ended = false;
+  in.read_error = 0;
+}
+
+int shorten(std::string_view message, int limit, std::string& result) {
+  const std::size_t length = message.size();
+  int excess = static_cast<int>(length) - limit;
+  result.clear();
+  result.reserve(length);
+  std::size_t i = 0;
+  while (i < length) {
+    const bool link_starts = i + 7 < length && (i == 0 || message[i - 1] == ' ') &&
+                             message.compare(i, 7, "http://") == 0 && message[i + 7] != ' ';
+    if (!link_starts) {
+      result += message[i++];
+      continue;
+    }
+    std::size_t j = i;
+    while (j < length && message[j] != ' ' && in_link_alphabet(static_cast<unsigned char>(message[j]))) ++j;
+    if (j < length && message[j] != ' ') {
+      // A foreign byte refuses the link; what follows it is ordinary text.
+      result.append(message, i, j + 1 - i);
+      i = j + 1;
+      continue;
+    }
+    const int link_length = static_cast<int>(j - i);
+    const int keep = link_length - excess - 3 > 0 ? link_length - excess - 3 : 0;
+    result.append(message, i, static_cast<std::size_t>(keep));
+    result += "...";
+    excess = excess + 3 + keep - link_length;
+    if (excess == 0) {
+      result.append(message, j, std::string_view::npos);
+      break;
+    }
+    i = j;
+  }
+  return excess;
+}
+
+Outcome run(Source& in, std::string& output, std::string& reason) {
+  output.clear();
+  reason.clear();
+  std::int32_t limit = 0;
+  bool have_limit = read_int(in, limit, reason);
+  if (in.read_error) return Outcome::read_failed;
+  if (!have_limit || limit < 1 || limit > 10000) return Outcome::limit_refused;
+  skip_space(in);
+
+  std::string message;
+  message.reserve(max_message);
+  for (int c = get(in); c != end_of_input && c != '\n'; c = get(in)) {
+    if (message.size() == max_message) return Outcome::message_refused;  // the 10001st byte
+    message += static_cast<char>(c);
+  }
+  if (in.read_error) return Outcome::read_failed;
+  if (message.size() < 2) return Outcome::message_refused;
+
+  if (static_cast<std::size_t>(limit) >= message.size()) {
+    output = message;
+    output += "\r\n0\r\n";
+    return Outcome::done;
+  }
+  int excess = shorten(message, limit, output);
+  output += "\r\n";
+  append_number(output, excess);
+  output += "\r\n";
+  return Outcome::done;
+}
+
+}  // namespace brief

@@ -1,0 +1,51 @@
+// brief: fits a one-line message into a length limit by shortening the web
+// links in it from left to right.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace brief {
+
+inline constexpr const char* input_name = "brief.in";
+inline constexpr const char* output_name = "brief.out";
+inline constexpr const char* limit_condition = "1 <= l && l <= 10000";
+inline constexpr const char* message_condition = "1 < s.size() && s.size() <= 10000";
+inline constexpr std::size_t max_message = 10000;
+
+// A byte source over memory or a file, read in fixed-size chunks so that
+// memory stays bounded whatever the input's size.
+struct Source {
+  std::FILE* file = nullptr;  // null: the bytes in [next, end) are all there is
+  const unsigned char* next = nullptr;
+  const unsigned char* end = nullptr;
+  bool ended = false;         // a byte 26 or the end of the input was reached
+  int read_error = 0;         // errno of a failed read, 0 otherwise
+  unsigned char buffer[1 << 14];
+};
+
+// Precondition: `data` outlives the source.
+void open_memory(Source& in, const void* data, std::size_t size);
+// Precondition: `file` is open for reading in binary mode.
+void open_file(Source& in, std::FILE* file);
+
+enum class Outcome {
+  done,             // `output` holds the whole output file
+  limit_refused,    // the limit is missing, unreadable or outside 1..10000
+  message_refused,  // the message is shorter than 2 or longer than 10000 bytes
+  read_failed,      // the input could not be read; `reason` says why
+};
+
+// Reads the limit and the message from `in`, checks them in that order and
+// shortens the message. On a refusal `reason` may say more (why no limit could
+// be read). Reads nothing after the message line.
+Outcome run(Source& in, std::string& output, std::string& reason);
+
+// Shortens the links of `message` from left to right until it is at most
+// `limit` bytes long or no link is left. Returns the excess that remains.
+// Precondition: limit < message.size().
+int shorten(std::string_view message, int limit, std::string& result);
+
+}  // namespace brief
