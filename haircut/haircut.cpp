@@ -1,0 +1,166 @@
+#include "haircut.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace haircut {
+namespace {
+
+constexpr int end_of_input = -1;
+
+// Makes at least one byte available; false at the end of the input.
+bool fill(Source& in) {
+  if (in.next < in.end) return true;
+  if (in.file == nullptr || in.ended) return false;
+  std::size_t got = std::fread(in.buffer, 1, sizeof in.buffer, in.file);
+  if (got == 0) {
+    if (std::ferror(in.file)) in.read_error = errno ? errno : EIO;
+    return false;
+  }
+  in.next = in.buffer;
+  in.end = in.buffer + got;
+  return true;
+}
+
+// The next character of the text: a CR directly before a LF is dropped with
+// it, and a byte 26 ends the input for good.
+int get(Source& in) {
+  if (in.ended || !fill(in)) {
+    in.ended = true;
+    return end_of_input;
+  }
+  int c = *in.next++;
+  if (c == 26) {
+    in.ended = true;
+    return end_of_input;
+  }
+  if (c == '\r' && fill(in) && *in.next == '\n') {
+    ++in.next;
+    return '\n';
+  }
+  return c;
+}
+
+// The next character without consuming it. A CR is reported as such even when
+// a LF follows; callers only compare the result with white space and digits.
+int peek(Source& in) {
+  if (in.ended || !fill(in)) return end_of_input;
+  int c = *in.next;
+  return c == 26 ? end_of_input : c;
+}
+
+bool is_space(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Reads an optionally signed decimal integer named `name`; false with `reason`
+// set when there is none or it does not fit in 32 bits. Stops at the first
+// byte that is not a digit and leaves it unread.
+bool read_int(Source& in, const char* name, std::int32_t& value, std::string& reason) {
+  while (is_space(peek(in))) get(in);
+  if (peek(in) == end_of_input) {
+    reason = std::string("no ") + name + " before the end of the input";
+    return false;
+  }
+  bool negative = false;
+  if (peek(in) == '+' || peek(in) == '-') negative = get(in) == '-';
+  if (!is_digit(peek(in))) {
+    reason = std::string("no number where ") + name + " should be";
+    return false;
+  }
+  const std::int64_t limit = negative ? std::int64_t{1} << 31 : INT32_MAX;
+  std::int64_t magnitude = 0;
+  while (is_digit(peek(in))) {
+    magnitude = magnitude * 10 + (get(in) - '0');
+    if (magnitude > limit) {
+      // Nothing after an unreadable number matters, so stop reading here.
+      reason = std::string(name) + " is beyond 32 bits";
+      return false;
+    }
+  }
+  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+// Writes `value` (at least 0) in decimal at `p`; returns the end.
+char* put_number(char* p, int value) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count > 0) *p++ = digits[--count];
+  return p;
+}
+
+}  // namespace
+
+void open_memory(Source& in, const void* data, std::size_t size) {
+  in.file = nullptr;
+  in.next = static_cast<const unsigned char*>(data);
+  in.end = in.next + size;
+  in.ended = false;
+  in.read_error = 0;
+}
+
+void open_file(Source& in, std::FILE* file) {
+  in.file = file;
+  in.next = in.end = in.buffer;
+  in.ended = false;
+  in.read_error = 0;
+}
+
+std::string assign_runs(int n, int k) {
+  const int q = n / k;
+  const int r = n % k;
+  // At most 6 digits and a separator per position, plus CR LF.
+  std::string output(static_cast<std::size_t>(n) * 7 + 2, '\0');
+  char* p = output.data();
+
+  // The runs are laid on positions 2, 3, ..., n, 1: the first r of them take
+  // q + 1 positions, the others q. Position 1 is thus the last position of
+  // run k and comes first in the output; the rest follow in the order laid.
+  p = put_number(p, k);
+  for (int run = 1; run <= k; ++run) {
+    int size = run <= r ? q + 1 : q;
+    if (run == k) --size;  // its last position is position 1, written above
+    char number[8];
+    number[0] = ' ';
+    const std::size_t length = static_cast<std::size_t>(put_number(number + 1, run) - number);
+    for (int i = 0; i < size; ++i) {
+      std::memcpy(p, number, length);
+      p += length;
+    }
+  }
+  *p++ = '\r';
+  *p++ = '\n';
+  output.resize(static_cast<std::size_t>(p - output.data()));
+  return output;
+}
+
+Outcome run(Source& in, std::string& output, std::string& reason) {
+  output.clear();
+  reason.clear();
+  // Both numbers are read before either is checked; an unreadable number
+  // counts as outside its limits.
+  std::int32_t n = 0, k = 0;
+  bool have_n = read_int(in, "n", n, reason);
+  if (in.read_error) return Outcome::read_failed;
+  if (!have_n) return Outcome::n_refused;
+  std::string k_reason;
+  bool have_k = read_int(in, "k", k, k_reason);
+  if (in.read_error) return Outcome::read_failed;
+
+  if (n < 2 || n > max_n) return Outcome::n_refused;
+  if (!have_k || k < 1 || k > n) {
+    reason = k_reason;
+    return Outcome::k_refused;
+  }
+  output = assign_runs(n, k);
+  return Outcome::done;
+}
+
+}  // namespace haircut

@@ -1,1 +1,69 @@
-int main() { return 0; }
+// haircut: reads haircut.in, writes haircut.out. See haircut.h for the core.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "haircut.h"
+
+namespace {
+
+int fail(const std::string& line) {
+  std::fprintf(stderr, "haircut: %s\n", line.c_str());
+  return 1;
+}
+
+std::string refusal(const char* condition, const std::string& reason) {
+  std::string line = std::string(haircut::input_name) + ": input limit violated: " + condition;
+  if (!reason.empty()) line += " (" + reason + ")";
+  return line;
+}
+
+}  // namespace
+
+int main() {
+  // The output file is created before any input is read, so it exists (empty)
+  // whatever happens next.
+  std::FILE* out = std::fopen(haircut::output_name, "wb");
+  if (out == nullptr) return fail(std::string("cannot create ") + haircut::output_name + ": " + std::strerror(errno));
+
+  std::FILE* in = std::fopen(haircut::input_name, "rb");
+  if (in == nullptr) {
+    std::string reason = std::string("cannot open ") + haircut::input_name + ": " + std::strerror(errno);
+    std::fclose(out);
+    return fail(refusal(haircut::n_condition, reason));
+  }
+
+  static haircut::Source source;
+  haircut::open_file(source, in);
+  std::string output, reason;
+  haircut::Outcome outcome = haircut::run(source, output, reason);
+  std::fclose(in);
+
+  switch (outcome) {
+    case haircut::Outcome::done: break;
+    case haircut::Outcome::n_refused:
+      std::fclose(out);
+      return fail(refusal(haircut::n_condition, reason));
+    case haircut::Outcome::k_refused:
+      std::fclose(out);
+      return fail(refusal(haircut::k_condition, reason));
+    case haircut::Outcome::read_failed:
+      std::fclose(out);
+      return fail(std::string("cannot read ") + haircut::input_name + ": " + std::strerror(source.read_error));
+  }
+
+  bool written = std::fwrite(output.data(), 1, output.size(), out) == output.size();
+  written = std::fflush(out) == 0 && written;
+  int write_errno = errno;
+  if (std::fclose(out) != 0 && written) {
+    written = false;
+    write_errno = errno;
+  }
+  if (!written) {
+    // Leave no partial answer behind.
+    if (std::FILE* emptied = std::fopen(haircut::output_name, "wb")) std::fclose(emptied);
+    return fail(std::string("cannot write ") + haircut::output_name + ": " + std::strerror(write_errno));
+  }
+  return 0;
+}
