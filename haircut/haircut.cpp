@@ -127,7 +127,7 @@ std::string assign_runs(int n, int k) {
   for (int run = 1; run <= k; ++run) {
     int size = run <= r ? q + 1 : q;
     if (run == k) --size;  // its last position is position 1, written above
-    char number[8];
+    char number[16];  // a blank and the digits of any int
     number[0] = ' ';
     const std::size_t length = static_cast<std::size_t>(put_number(number + 1, run) - number);
     for (int i = 0; i < size; ++i) {
