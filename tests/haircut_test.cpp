@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct Case {
   int status = 0;
   std::string error = "";  // expected standard error
 };
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 
 // The output of a run that passed both checks.
 std::string line(const std::string& numbers) { return numbers + "\r\n"; }
