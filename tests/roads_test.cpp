@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <numeric>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "roads.h"
+
+namespace {
+
+using namespace std::string_literals;
+using harness::OutputSlot;
+
+const std::string minus_one = "-1\r\n";
+
+struct Case {
+  const char* name;
+  std::string input;
+  std::string output;      // expected roads.out
+  int status = 0;
+  std::string error = "";  // expected standard error
+};
+
+std::string refusal(int line, const std::string& message) {
+  return "roads: roads.in:" + std::to_string(line) + ": " + message + "\n";
+}
+
+const std::vector<Case> cases = {
+    // The selection rule.
+    {"type 1 first then type 0", "4 4 1\n1 2 1\n2 3 0\n3 4 1\n1 4 0\n", "1 2 4 "},
+    {"too few type 1 roads", "3 2 2\n1 2 1\n2 3 0\n", minus_one},
+    {"one town, nothing taken", "1 0 0\n", ""},
+    {"one town, k 1", "1 0 1\n", minus_one},
+    {"disconnected", "4 3 1\n1 2 1\n3 4 0\n1 2 0\n", minus_one},
+    {"parallel roads, first in its pass", "3 4 1\n1 2 0\n1 2 1\n1 2 1\n2 3 0\n", "2 4 "},
+    {"k stops the first pass", "3 3 1\n1 2 1\n2 3 1\n1 3 0\n", "1 3 "},
+    {"second pass never takes type 1", "2 1 0\n1 2 1\n", minus_one},
+    {"negative k acts as 0", "2 2 -5\n1 2 1\n1 2 0\n", "2 "},
+    {"other types never taken, any towns", "2 3 0\n1 999999 7\n-4 2 -1\n2 1 0\n", "3 "},
+    {"self-loops never taken, any town", "2 4 1\n-5 -5 1\n900000 900000 0\n0 0 1\n2 1 1\n", "4 "},
+    {"joined towns skipped", "3 3 0\n1 2 0\n2 1 0\n2 3 0\n", "1 3 "},
+    {"n 0", "0 0 0\n", minus_one},
+    {"n negative", "-3 0 0\n", minus_one},
+    {"m negative reads no roads", "2 -1 0\n1 2 0\n", minus_one},
+    {"empty input", "", minus_one},
+    {"nothing after m roads is read", "2 1 0\n1 2 0\nabc \xff\n", "1 "},
+
+    // Number forms.
+    {"hex forms", "0X3 $2 0x1\nx1 X2 $1\n0x2 $3 0\n", "1 2 "},
+    {"hex digits of either case", "0x1a 1 0\n1 0Xf 0\n", minus_one},
+    {"sign before the prefix", "2 1 -$1\n1 2 0\n", "1 "},
+    {"$FFFFFFFF is -1", "2 1 $FFFFFFFF\n1 2 1\n", minus_one},
+    {"-$FFFFFFFF is 1", "2 1 0\n-$FFFFFFFF 2 0\n", "1 "},
+    {"-$80000000 is the lowest", "2 1 0\n1 -$80000000 0\n", "", 1, refusal(2, "town -2147483648 is outside 1..2")},
+    {"-2147483648 is the lowest", "2 1 0\n1 -2147483648 0\n", "", 1, refusal(2, "town -2147483648 is outside 1..2")},
+    {"2147483647 is the highest", "2 1 0\n2147483647 1 1\n", "", 1, refusal(2, "town 2147483647 is outside 1..2")},
+    {"$ffffffff town is -1", "2 1 0\n$ffffffff 1 0\n", "", 1, refusal(2, "town -1 is outside 1..2")},
+    {"plus sign and leading zeros", "+0002 00001 -0\n0001 +000002 00\n", "1 "},
+    {"32 bytes of digits", "2 1 0\n" + std::string(31, '0') + "1 2 0\n", "1 "},
+
+    // Separators and lines.
+    {"every byte up to 32 separates", "2\t1\v0\n1\x01" "2\x1f" "0\n"s, "1 "},
+    {"NUL separates", "2\0" "1\0" "0\n1\0" "2 \0" "0\n"s, "1 "},
+    {"CR LF line ends", "2 1 0\r\n1 2 0\r\n", "1 "},
+    {"CR-only line ends read as one line", "2 1 0\r1 2 0\r", minus_one},
+    {"extra numbers on a line", "2 1 0 99 junk\n1 2 0 7 \xff \"\n", "1 "},
+    {"road over several lines", "3 2 0\n1\n\n2\n0\n2 3\n0\n", "1 2 "},
+    {"run longer than 32 bytes is cut", "2 1 0\n" + std::string(31, '0') + "12 0\n", "1 "},
+    {"cut rest read on the same line", "5 1 0\n" + std::string(32, '1') + "\n", "", 1,
+     refusal(2, "\"" + std::string(32, '1') + "\" is outside the signed 32-bit range")},
+    {"byte 26 ends the input", "2 1 0\n1 2\x1a 1\n", "1 "},
+    {"byte 26 in a skipped line", "2 1 0 \x1a\n1 2 0\n", minus_one},
+    {"byte 26 before anything", "\x1a" "2 1 0\n1 2 0\n", minus_one},
+
+    // Numbers missing at the end.
+    {"only n", "2", minus_one},
+    {"type missing reads as 0", "2 1 0\n1 2", "1 "},
+    {"roads missing read as 0 0 0", "2 2 0\n1 2 0\n", "1 "},
+    {"road cut after its first town", "4 2 0\n1 2 0\n3", "", 1,
+     refusal(3, "road 2 is cut short by the end of the input after its first town")},
+
+    // Refusals.
+    {"n above the capacity", "400001 0 0\n", "", 1, refusal(1, "n = 400001 is above the capacity of 400000")},
+    {"m above the capacity", "2\n\n400001 0\n", "", 1, refusal(3, "m = 400001 is above the capacity of 400000")},
+    {"second town outside", "4 2 0\n1 2 1\n3 7 0\n", "", 1, refusal(3, "town 7 is outside 1..4")},
+    {"first town 0", "4 1 0\n0 2 1\n", "", 1, refusal(2, "town 0 is outside 1..4")},
+    {"town outside in a road no pass reaches", "2 2 0\n1 2 0\n1 5 1\n", "", 1, refusal(3, "town 5 is outside 1..2")},
+    {"town line counted in a spread road", "3 1 0\n1\n\n7 0\n", "", 1, refusal(4, "town 7 is outside 1..3")},
+    {"no towns at all", "0 1 0\n1 2 0\n", "", 1, refusal(2, "town 1 is outside 1..0")},
+    {"letters after digits", "4 2 0\n12abc 2 1\n", "", 1, refusal(2, "\"12abc\" is not a number")},
+    {"decimal above 32 bits", "2147483648 0 0\n", "", 1, refusal(1, "\"2147483648\" is outside the signed 32-bit range")},
+    {"decimal below 32 bits", "2 1 -2147483649\n", "", 1, refusal(1, "\"-2147483649\" is outside the signed 32-bit range")},
+    {"hex above 32 bits", "2 1 0\n1 $100000000 0\n", "", 1, refusal(2, "\"$100000000\" is wider than 32 bits")},
+    {"bare sign", "2 + 0\n", "", 1, refusal(1, "\"+\" is not a number")},
+    {"bare prefix", "2 1 0\n0x 1 0\n", "", 1, refusal(2, "\"0x\" is not a number")},
+    {"signed bare prefix", "2 1 -$\n", "", 1, refusal(1, "\"-$\" is not a number")},
+    {"two signs", "--2 1 0\n", "", 1, refusal(1, "\"--2\" is not a number")},
+    {"hex digit after decimal", "1f 1 0\n", "", 1, refusal(1, "\"1f\" is not a number")},
+    {"bad hex digit", "$1g 1 0\n", "", 1, refusal(1, "\"$1g\" is not a number")},
+    {"bytes above 127 escaped", "2 1 0\n1 2 \xff\"\\\n", "", 1, refusal(2, "\"\\xff\\\"\\\\\" is not a number")},
+    {"type checked like any number", "2 1 0\n1 2 one\n", "", 1, refusal(2, "\"one\" is not a number")},
+    {"lines after a lone CR not counted", "2 1 0\r1 2 0\r\nx", "", 1, refusal(2, "\"x\" is not a number")},
+};
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class RoadsRun : public testing::TestWithParam<Case> {};
+
+TEST_P(RoadsRun, WritesExactOutput) {
+  const Case& c = GetParam();
+  harness::Setup setup;
+  setup.input = c.input;
+  harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.error, c.error);
+  EXPECT_TRUE(run.output_exists);
+  EXPECT_EQ(run.output, c.output);
+}
+
+std::string test_name(const testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoadsRun, testing::ValuesIn(cases), test_name);
+
+TEST(RoadsFiles, MissingInputReadsAsEmpty) {
+  harness::Run run = harness::run(PROGRAM_PATH, "roads", {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error, "");
+  EXPECT_TRUE(run.output_exists);
+  EXPECT_EQ(run.output, minus_one);
+}
+
+TEST(RoadsFiles, OutputThatCannotBeCreated) {
+  harness::Setup setup;
+  setup.input = "2 1 0\n1 2 0\n";
+  setup.output = OutputSlot::directory;
+  harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error, "roads: cannot create roads.out: Is a directory\n");
+}
+
+TEST(RoadsFiles, OutputOnAFullDisk) {
+  for (const char* input : {"2 1 0\n1 2 0\n", "2 0 0\n"}) {
+    harness::Setup setup;
+    setup.input = input;
+    setup.output = OutputSlot::full_disk;
+    harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
+    EXPECT_EQ(run.status, 1) << input;
+    EXPECT_EQ(run.error, "roads: cannot write roads.out: No space left on device\n") << input;
+  }
+}
+
+// A gigabyte of zero bytes after the last road is never read.
+TEST(RoadsFiles, HugeInputAfterTheLastRoad) {
+  harness::Setup setup;
+  setup.input = "2 1 0\n1 2 0\n";
+  setup.input_size = std::uint64_t{1} << 30;
+  harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "1 ");
+}
+
+struct Road {
+  std::int32_t first, second, type;
+};
+
+// The rule once more, with quick-find labels in place of the forest, and
+// completeness judged by the number of groups instead of the roads taken.
+std::string expected_answer(std::int32_t n, std::int32_t k, const std::vector<Road>& roads) {
+  std::vector<std::int32_t> label(static_cast<std::size_t>(std::max(n, 0) + 1));
+  std::iota(label.begin(), label.end(), 0);
+  auto joinable = [&](const Road& r) {
+    return r.first >= 1 && r.first <= n && r.second >= 1 && r.second <= n &&
+           label[static_cast<std::size_t>(r.first)] != label[static_cast<std::size_t>(r.second)];
+  };
+  auto join = [&](const Road& r) {
+    const std::int32_t from = label[static_cast<std::size_t>(r.first)], to = label[static_cast<std::size_t>(r.second)];
+    for (std::int32_t& l : label) l = l == from ? to : l;
+  };
+  std::vector<bool> taken(roads.size());
+  for (std::size_t i = 0; i < roads.size() && k > 0; ++i) {
+    if (roads[i].type == 1 && joinable(roads[i])) {
+      join(roads[i]);
+      taken[i] = true;
+      --k;
+    }
+  }
+  for (std::size_t i = 0; i < roads.size(); ++i) {
+    if (roads[i].type == 0 && joinable(roads[i])) {
+      join(roads[i]);
+      taken[i] = true;
+    }
+  }
+  std::vector<std::int32_t> groups(label.begin() + 1, label.end());
+  std::sort(groups.begin(), groups.end());
+  if (k > 0 || n < 1 || std::unique(groups.begin(), groups.end()) - groups.begin() != 1) return minus_one;
+  std::string answer;
+  for (std::size_t i = 0; i < roads.size(); ++i) {
+    if (taken[i]) answer += std::to_string(i + 1) + " ";
+  }
+  return answer;
+}
+
+// Thousands of small random networks, written in random number forms and
+// layouts and run in-process one after another.
+TEST(RoadsProperty, MatchesQuickFindLabels) {
+  std::mt19937 rng(20261221);
+  auto pick = [&](int n) { return static_cast<std::int32_t>(rng() % static_cast<unsigned>(n)); };
+  auto number = [&](std::int32_t v) {
+    char text[40];
+    const auto bits = static_cast<unsigned>(v);
+    switch (pick(8)) {
+      case 0: std::snprintf(text, sizeof text, "$%X", bits); break;
+      case 1: std::snprintf(text, sizeof text, "0x%x", bits); break;
+      case 2: std::snprintf(text, sizeof text, v < 0 ? "-X%x" : "+x%x", v < 0 ? 0u - bits : bits); break;
+      case 3: std::snprintf(text, sizeof text, "%s000%d", v < 0 ? "-" : "+", v < 0 ? -v : v); break;
+      default: std::snprintf(text, sizeof text, "%d", v); break;
+    }
+    return std::string(text);
+  };
+  const std::string separators[] = {" ", " ", " ", "\t", "\r\n\n", "\0"s, "\x1f", "  \v "};
+  auto separator = [&]() { return separators[pick(8)]; };
+
+  static roads::Source source;
+  static roads::Sink sink;
+  for (int round = 0; round < 4000; ++round) {
+    const std::int32_t n = 1 + pick(7);
+    const std::int32_t k = pick(6) - 2;
+    std::vector<Road> roads(static_cast<std::size_t>(pick(13)));
+    for (Road& r : roads) {
+      r.type = pick(5) == 0 ? pick(9) - 3 : pick(2);
+      const bool loop = pick(6) == 0;
+      r.first = 1 + pick(n);
+      r.second = loop ? r.first : 1 + pick(n);
+      if (r.type != 0 && r.type != 1) r.second = pick(900001) - 450000;  // any town of a road never taken
+      if (loop && pick(2) == 0) r.first = r.second = pick(900001) - 450000;
+    }
+
+    std::string input = number(n) + separator() + number(static_cast<std::int32_t>(roads.size())) + separator() + number(k);
+    for (const Road& r : roads) {
+      if (pick(4) == 0) input += " " + number(pick(100));  // extra numbers on the line
+      input += "\n" + number(r.first) + separator() + number(r.second) + separator() + number(r.type);
+    }
+    input += pick(2) == 0 ? "\n" : "";
+
+    std::string output;
+    roads::Refusal refusal;
+    roads::open_memory(source, input.data(), input.size());
+    roads::open_memory(sink, output);
+    ASSERT_EQ(roads::run(source, sink, refusal), roads::Outcome::done) << input << "\n" << refusal.message;
+    ASSERT_EQ(output, expected_answer(n, k, roads)) << input;
+  }
+}
+
+// The largest network: a random tree over 400,000 towns in random order with
+// random types, k equal to its number of type-1 roads, and one road of
+// another type. Every road but that one is taken.
+TEST(RoadsLargest, TreeOverTheWholeCapacity) {
+  const std::int32_t n = roads::capacity;
+  std::mt19937 rng(7);
+  std::vector<std::int32_t> town(static_cast<std::size_t>(n));
+  std::iota(town.begin(), town.end(), 1);
+  std::shuffle(town.begin(), town.end(), rng);
+  std::vector<Road> roads;
+  std::int32_t type_1 = 0;
+  for (std::size_t i = 1; i < town.size(); ++i) {
+    const std::int32_t type = static_cast<std::int32_t>(rng() % 2);
+    type_1 += type;
+    roads.push_back({town[i], town[rng() % i], type});
+  }
+  roads.push_back({1, n, 2});
+  std::shuffle(roads.begin(), roads.end(), rng);
+
+  std::string input = std::to_string(n) + " " + std::to_string(n) + " " + std::to_string(type_1) + "\n";
+  std::string expected;
+  for (std::size_t i = 0; i < roads.size(); ++i) {
+    const Road& r = roads[i];
+    input += std::to_string(r.first) + " " + std::to_string(r.second) + " " + std::to_string(r.type) + "\n";
+    if (r.type != 2) expected += std::to_string(i + 1) + " ";
+  }
+
+  harness::Setup setup;
+  setup.input = input;
+  harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error, "");
+  EXPECT_TRUE(run.output == expected) << "output of " << run.output.size() << " bytes differs";
+}
+
+}  // namespace
