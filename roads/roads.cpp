@@ -19,60 +19,80 @@ std::int32_t road_type[capacity + 1];
 std::int32_t taken_flag[capacity + 1];
 
 constexpr std::size_t longest_number = 32;  // a longer run of bytes is cut here
+constexpr unsigned char end_mark = 26;      // ends the input, and stands after the buffer's bytes
 
-// Makes at least one byte available; false at the end of the input.
-bool fill(Source& in) {
-  if (in.next < in.end) return true;
-  if (in.file == nullptr || in.ended) return false;
-  std::size_t got = std::fread(in.buffer, 1, sizeof in.buffer, in.file);
-  if (got == 0) {
-    if (std::ferror(in.file)) in.read_error = errno ? errno : EIO;
-    in.ended = true;
-    return false;
+// Moves the last `keep` bytes held to the front of the buffer and adds the
+// next chunk of input after them. Returns the first kept byte.
+const unsigned char* refill(Source& in, std::size_t keep) {
+  std::memmove(in.buffer, in.end - keep, keep);
+  const std::size_t room = Source::chunk - keep;
+  std::size_t got = 0;
+  if (in.file != nullptr) {
+    got = std::fread(in.buffer + keep, 1, room, in.file);
+    if (got < room) {
+      if (std::ferror(in.file)) in.read_error = errno ? errno : EIO;
+      in.drained = true;
+    }
+  } else {
+    got = in.memory_left < room ? in.memory_left : room;
+    if (got > 0) std::memcpy(in.buffer + keep, in.memory, got);
+    in.memory += got;
+    in.memory_left -= got;
+    in.drained = in.memory_left == 0;
   }
+  in.buffer[keep + got] = end_mark;
   in.next = in.buffer;
-  in.end = in.buffer + got;
+  in.end = in.buffer + keep + got;
+  return in.buffer;
+}
+
+// Called at a byte 26 under `p`: either the end of the held bytes, after
+// which more may come, or the input's end. False at the input's end, which
+// holds for good: `p` is left on the final mark.
+bool go_on_at_mark(Source& in, const unsigned char*& p) {
+  if (p == in.end && !in.drained) {
+    p = refill(in, 0);
+    return true;
+  }
+  in.drained = true;
+  p = in.end;
+  return false;
+}
+
+// Skips the bytes of value 32 or less before a number, counting line feeds.
+// Leaves `p` on the number's first byte with at least 33 bytes held from
+// there, or all the rest of the input; false when the input ends first.
+inline bool skip_separators(Source& in, const unsigned char*& p, std::int64_t& line) {
+  for (;;) {
+    const unsigned char c = *p;
+    if (c > 32) break;
+    if (c == end_mark) {
+      if (!go_on_at_mark(in, p)) return false;
+      continue;
+    }
+    line += c == '\n';
+    ++p;
+  }
+  if (in.end - p <= static_cast<std::ptrdiff_t>(longest_number) && !in.drained) {
+    p = refill(in, static_cast<std::size_t>(in.end - p));
+  }
   return true;
 }
 
-// A byte 26 ends the input for good: nothing after it is read.
-void end_input(Source& in) {
-  in.ended = true;
-  in.next = in.end;
-}
-
-// Skips the bytes of value 32 or less before a number; false when the input
-// ends first.
-bool skip_separators(Source& in) {
-  for (;;) {
-    if (in.next == in.end && !fill(in)) return false;
-    const unsigned char c = *in.next;
-    if (c > 32) return true;
-    if (c == 26) {
-      end_input(in);
-      return false;
-    }
-    if (c == '\n') ++in.line;
-    ++in.next;
-  }
-}
-
 // Consumes everything up to and including the next LF, unlooked at.
-void skip_line(Source& in) {
-  while (fill(in)) {
-    const unsigned char* p = in.next;
-    while (p < in.end && *p != '\n' && *p != 26) ++p;
-    if (p == in.end) {
-      in.next = p;
-      continue;
-    }
-    if (*p == 26) {
-      end_input(in);
+inline void skip_line(Source& in, const unsigned char*& p, std::int64_t& line) {
+  for (;;) {
+    const unsigned char c = *p;
+    if (c == '\n') {
+      ++line;
+      ++p;
       return;
     }
-    in.next = p + 1;
-    ++in.line;
-    return;
+    if (c == end_mark) {
+      if (!go_on_at_mark(in, p)) return;
+      continue;
+    }
+    ++p;
   }
 }
 
@@ -158,35 +178,30 @@ struct Number {
 
 // Reads the next number; false, with `refusal` filled in, when its bytes are
 // no number.
-bool read_number(Source& in, Number& number, Refusal& refusal) {
+// Inlined at its four calls: it runs once per number, and keeping the
+// reading position in registers matters more than code size.
+[[gnu::always_inline]] inline bool read_number(Source& in, const unsigned char*& p, std::int64_t& line, Number& number, Refusal& refusal) {
   number.value = 0;
-  number.missing = !skip_separators(in);
-  number.line = in.line;
+  number.missing = !skip_separators(in, p, line);
+  number.line = line;
   if (number.missing) return true;
 
-  // Fast path for the usual case: up to 9 plain decimal digits wholly in the
-  // buffer and followed by a separator.
-  const unsigned char* p = in.next;
-  if (in.end - p > 9) {
-    unsigned digit = static_cast<unsigned>(*p) - '0';
-    if (digit < 10) {
-      const unsigned char* const stop = p + 9;
-      std::int32_t value = 0;
-      do {
-        value = value * 10 + static_cast<std::int32_t>(digit);
-        digit = static_cast<unsigned>(*++p) - '0';
-      } while (digit < 10 && p < stop);
-      if (*p <= 32) {
-        in.next = p;
-        number.value = value;
-        return true;
-      }
-    }
+  // Fast path for the usual case: 1 to 9 plain decimal digits, then a
+  // separator. The buffer holds 33 bytes from `p` on, or a byte 26 sooner.
+  const unsigned char* q = p;
+  const unsigned char* const limit = p + 9;
+  std::uint32_t value = 0;
+  for (std::uint32_t digit; q < limit && (digit = static_cast<std::uint32_t>(*q) - '0') < 10; ++q) value = value * 10 + digit;
+  if (q != p && *q <= 32) {
+    p = q;
+    number.value = static_cast<std::int32_t>(value);
+    return true;
   }
 
-  unsigned char run[longest_number];
   std::size_t length = 0;
-  while (length < longest_number && fill(in) && *in.next > 32) run[length++] = *in.next++;
+  while (length < longest_number && p[length] > 32) ++length;
+  const unsigned char* const run = p;
+  p += length;
   switch (parse(run, length, number.value)) {
     case Form::number: return true;
     case Form::malformed: refusal.message = quote(run, length) + " is not a number"; break;
@@ -207,6 +222,10 @@ Outcome refuse(const Source& in, Refusal& refusal, std::int64_t line, std::strin
   return refuse(in);
 }
 
+std::string outside(std::int32_t town, std::int32_t towns) {
+  return "town " + std::to_string(town) + " is outside 1.." + std::to_string(towns);
+}
+
 void flush(Sink& out) {
   if (out.used > 0 && out.write_error == 0) {
     if (out.file == nullptr) {
@@ -219,41 +238,73 @@ void flush(Sink& out) {
 }
 
 void put(Sink& out, const char* bytes, std::size_t length) {
-  if (out.used + length > sizeof out.buffer) flush(out);
+  if (out.used + length > Sink::chunk) flush(out);
   std::memcpy(out.buffer + out.used, bytes, length);
   out.used += length;
 }
 
-// Writes a road number in decimal, then a blank.
-void put_road(Sink& out, std::int32_t road) {
-  char text[12];
-  char* start = text + sizeof text;
-  *--start = ' ';
-  auto rest = static_cast<std::uint32_t>(road);
-  do {
-    *--start = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest > 0);
-  put(out, start, static_cast<std::size_t>(text + sizeof text - start));
+// The decimal text of the road numbers 1, 2, 3, ... followed by a blank,
+// counted up in place: the roads are written in order, and counting up costs
+// less than converting each number anew.
+struct RoadText {
+  char text[16] = {'0', ' '};  // digits, then the blank, from the front
+  std::size_t digits = 1;
+
+  void count_up() {
+    std::size_t i = digits;
+    while (i > 0 && text[i - 1] == '9') text[--i] = '0';
+    if (i > 0) {
+      ++text[i - 1];
+      return;
+    }
+    text[0] = '1';  // all nines: one digit more
+    text[digits] = '0';
+    text[++digits] = ' ';
+  }
+};
+
+// Writes a road number and its blank: a whole 16-byte copy, since the buffer
+// has room past its chunk.
+void put_road(Sink& out, const RoadText& road) {
+  if (out.used > Sink::chunk) flush(out);
+  std::memcpy(out.buffer + out.used, road.text, sizeof road.text);
+  out.used += road.digits + 1;
+}
+
+// The forest's tables are larger than the cache and the passes visit them in
+// random order; asking for a road's towns some roads ahead hides most of the
+// wait for memory.
+constexpr std::int32_t prefetch_distance = 32;
+
+void prefetch_towns(std::int32_t road) {
+#if defined(__GNUC__)
+  for (const std::int32_t town : {first_town[road], second_town[road]}) {
+    if (static_cast<std::uint32_t>(town) - 1u < static_cast<std::uint32_t>(capacity)) {
+      __builtin_prefetch(&dsu::parent[town]);
+      __builtin_prefetch(&dsu::rank[town]);
+    }
+  }
+#else
+  (void)road;
+#endif
 }
 
 }  // namespace
 
 void open_memory(Source& in, const void* data, std::size_t size) {
   in.file = nullptr;
-  in.next = static_cast<const unsigned char*>(data);
-  in.end = in.next + size;
-  in.ended = false;
+  in.memory = static_cast<const unsigned char*>(data);
+  in.memory_left = size;
+  in.next = in.end = in.buffer;
+  in.buffer[0] = end_mark;
+  in.drained = false;
   in.read_error = 0;
   in.line = 1;
 }
 
 void open_file(Source& in, std::FILE* file) {
+  open_memory(in, nullptr, 0);
   in.file = file;
-  in.next = in.end = in.buffer;
-  in.ended = false;
-  in.read_error = 0;
-  in.line = 1;
 }
 
 void open_memory(Sink& out, std::string& text) {
@@ -274,13 +325,15 @@ Outcome run(Source& in, Sink& out, Refusal& refusal) {
   refusal = Refusal{};
   const std::string cap_text = std::to_string(capacity);
 
+  const unsigned char* p = in.next;
+  std::int64_t line = in.line;
   Number n, m, k;
-  if (!read_number(in, n, refusal)) return refuse(in);
+  if (!read_number(in, p, line, n, refusal)) return refuse(in);
   if (n.value > capacity) return refuse(in, refusal, n.line, "n = " + std::to_string(n.value) + " is above the capacity of " + cap_text);
-  if (!read_number(in, m, refusal)) return refuse(in);
+  if (!read_number(in, p, line, m, refusal)) return refuse(in);
   if (m.value > capacity) return refuse(in, refusal, m.line, "m = " + std::to_string(m.value) + " is above the capacity of " + cap_text);
-  if (!read_number(in, k, refusal)) return refuse(in);
-  skip_line(in);
+  if (!read_number(in, p, line, k, refusal)) return refuse(in);
+  skip_line(in, p, line);
   const std::int32_t towns = n.value, road_count = m.value;
 
   for (std::int32_t i = 1; i <= towns; ++i) {
@@ -290,21 +343,25 @@ Outcome run(Source& in, Sink& out, Refusal& refusal) {
 
   for (std::int32_t i = 1; i <= road_count; ++i) {
     Number a, b, type;
-    if (!read_number(in, a, refusal) || !read_number(in, b, refusal) || !read_number(in, type, refusal)) return refuse(in);
-    skip_line(in);
+    if (!read_number(in, p, line, a, refusal) || !read_number(in, p, line, b, refusal) ||
+        !read_number(in, p, line, type, refusal)) {
+      return refuse(in);
+    }
+    skip_line(in, p, line);
     first_town[i] = a.value;
     second_town[i] = b.value;
     road_type[i] = type.value;
     taken_flag[i] = 0;
     // Only roads of type 0 or 1 joining two different towns ever reach the forest.
-    if ((type.value != 0 && type.value != 1) || a.value == b.value) continue;
-    const std::string range = " is outside 1.." + std::to_string(towns);
-    if (a.value < 1 || a.value > towns) return refuse(in, refusal, a.line, "town " + std::to_string(a.value) + range);
+    if (static_cast<std::uint32_t>(type.value) > 1 || a.value == b.value) continue;
+    if (a.value < 1 || a.value > towns) return refuse(in, refusal, a.line, outside(a.value, towns));
     if (b.missing) {
       return refuse(in, refusal, a.line, "road " + std::to_string(i) + " is cut short by the end of the input after its first town");
     }
-    if (b.value < 1 || b.value > towns) return refuse(in, refusal, b.line, "town " + std::to_string(b.value) + range);
+    if (b.value < 1 || b.value > towns) return refuse(in, refusal, b.line, outside(b.value, towns));
   }
+  in.next = p;
+  in.line = line;
   if (in.read_error) return Outcome::read_failed;
 
   // A tree over n towns has n - 1 roads; 64 bits keep n - 1 exact for any n.
@@ -315,6 +372,7 @@ Outcome run(Source& in, Sink& out, Refusal& refusal) {
   // First pass: roads of type 1 until k of them are taken. Once k are, no
   // later road can be taken in this pass.
   for (std::int32_t i = 1; i <= road_count && missing_type_1 > 0; ++i) {
+    if (i + prefetch_distance <= road_count) prefetch_towns(i + prefetch_distance);
     if (road_type[i] != 1 || first_town[i] == second_town[i]) continue;
     const std::int32_t x = dsu::find(first_town[i]), y = dsu::find(second_town[i]);
     if (x == y || taken + 1 > tree_size) continue;
@@ -325,6 +383,7 @@ Outcome run(Source& in, Sink& out, Refusal& refusal) {
   }
   // Second pass: roads of type 0 until the tree is complete.
   for (std::int32_t i = 1; i <= road_count && taken < tree_size; ++i) {
+    if (i + prefetch_distance <= road_count) prefetch_towns(i + prefetch_distance);
     if (road_type[i] != 0 || first_town[i] == second_town[i]) continue;
     const std::int32_t x = dsu::find(first_town[i]), y = dsu::find(second_town[i]);
     if (x == y) continue;
@@ -336,8 +395,10 @@ Outcome run(Source& in, Sink& out, Refusal& refusal) {
   if (missing_type_1 > 0 || taken != tree_size) {
     put(out, "-1\r\n", 4);
   } else {
+    RoadText road;
     for (std::int32_t i = 1; i <= road_count; ++i) {
-      if (taken_flag[i]) put_road(out, i);
+      road.count_up();
+      if (taken_flag[i]) put_road(out, road);
     }
   }
   flush(out);

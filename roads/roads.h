@@ -14,15 +14,20 @@ inline constexpr const char* output_name = "roads.out";
 inline constexpr std::int32_t capacity = 400000;  // towns and roads alike
 
 // A byte source over memory or a file, read in fixed-size chunks so that
-// memory stays bounded whatever the input's size.
+// memory stays bounded whatever the input's size. A byte 26 always stands
+// just after the bytes held, so that every scan stops at the end of the
+// buffer as it does at a byte 26 of the input.
 struct Source {
-  std::FILE* file = nullptr;  // null: the bytes in [next, end) are all there is
-  const unsigned char* next = nullptr;
-  const unsigned char* end = nullptr;
-  bool ended = false;         // a byte 26 or the end of the input was reached
-  int read_error = 0;         // errno of a failed read, 0 otherwise
-  std::int64_t line = 1;      // the line `next` stands on, counted from 1 by LF bytes
-  unsigned char buffer[1 << 16];
+  static constexpr std::size_t chunk = 1 << 16;
+  std::FILE* file = nullptr;              // null: the bytes come from memory
+  const unsigned char* memory = nullptr;  // the bytes not yet taken into the buffer
+  std::size_t memory_left = 0;
+  const unsigned char* next = nullptr;    // the next byte to read, in `buffer`
+  const unsigned char* end = nullptr;     // where the held bytes end (at the byte 26)
+  bool drained = false;                   // no more bytes will come into the buffer
+  int read_error = 0;                     // errno of a failed read, 0 otherwise
+  std::int64_t line = 1;                  // the line `next` stands on, counted from 1 by LF bytes
+  unsigned char buffer[chunk + 64];       // room for the byte 26 and for scans that look ahead
 };
 
 // Precondition: `data` outlives the source.
@@ -33,11 +38,12 @@ void open_file(Source& in, std::FILE* file);
 // Where the output goes, through a fixed-size buffer: appended to a string, or
 // written to a file.
 struct Sink {
+  static constexpr std::size_t chunk = 1 << 16;
   std::FILE* file = nullptr;   // null: bytes are appended to *text
   std::string* text = nullptr;
   std::size_t used = 0;        // bytes waiting in the buffer
   int write_error = 0;         // errno of a failed write, 0 otherwise; later bytes are dropped
-  char buffer[1 << 16];
+  char buffer[chunk + 64];     // room for whole small copies past `chunk`
 };
 
 // Precondition: `text` outlives the sink.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <numeric>
 #include <ostream>
 #include <random>
@@ -170,6 +171,65 @@ TEST(RoadsFiles, HugeInputAfterTheLastRoad) {
   EXPECT_EQ(run.output, "1 ");
 }
 
+// Runs the core in-process on `input`, read from memory or from a file.
+roads::Outcome run_in_process(const std::string& input, bool from_file, std::string& output, roads::Refusal& refusal) {
+  static roads::Source source;
+  static roads::Sink sink;
+  std::FILE* file = nullptr;
+  if (from_file) {
+    file = std::tmpfile();
+    if (file == nullptr || std::fwrite(input.data(), 1, input.size(), file) != input.size()) return roads::Outcome::read_failed;
+    std::rewind(file);
+    roads::open_file(source, file);
+  } else {
+    roads::open_memory(source, input.data(), input.size());
+  }
+  output.clear();
+  roads::open_memory(sink, output);
+  const roads::Outcome outcome = roads::run(source, sink, refusal);
+  if (file != nullptr) std::fclose(file);
+  return outcome;
+}
+
+// The source holds the input one chunk at a time: numbers, the 32-byte cut,
+// byte 26 and the line count must not change where a chunk ends.
+TEST(RoadsChunks, SameAnswerWhereverTheChunkEnds) {
+  struct ChunkCase {
+    std::string roads;  // after the first line and the padding
+    std::string output;
+    std::string error;  // the refusal's message; its line is the line after the padding
+  };
+  const ChunkCase chunk_cases[] = {
+      {"$1 00000000000000000000000000000002 0\n2 3 0\n", "1 2 ", ""},
+      {std::string(31, '0') + "12 0\n2 3 0\n", "1 2 ", ""},
+      {"1 2 0\x1a\n2 3 0\n", minus_one, ""},
+      {"1 2 0 junk \xff\n2 3 0\n", "1 2 ", ""},
+      {"1 2 0\n9 2 0\n", "", "town 9 is outside 1..3"},
+      {"1 2 0\n" + std::string(32, '7') + " 2 0\n", "", "\"" + std::string(32, '7') + "\" is outside the signed 32-bit range"},
+  };
+  const std::size_t header = 6;  // "3 2 0\n"
+  for (std::size_t pad = roads::Source::chunk - header - 40; pad <= roads::Source::chunk - header + 2; ++pad) {
+    for (const ChunkCase& c : chunk_cases) {
+      const std::string input = "3 2 0\n" + std::string(pad, '\n') + c.roads;
+      for (bool from_file : {false, true}) {
+        std::string output;
+        roads::Refusal refusal;
+        const roads::Outcome outcome = run_in_process(input, from_file, output, refusal);
+        const std::string where = "padding " + std::to_string(pad) + (from_file ? " from a file: " : " from memory: ") + c.roads;
+        if (c.error.empty()) {
+          ASSERT_EQ(outcome, roads::Outcome::done) << where;
+          ASSERT_EQ(output, c.output) << where;
+        } else {
+          ASSERT_EQ(outcome, roads::Outcome::refused) << where;
+          ASSERT_EQ(refusal.message, c.error) << where;
+          ASSERT_EQ(refusal.line, static_cast<std::int64_t>(pad) + 3) << where;
+          ASSERT_EQ(output, "") << where;
+        }
+      }
+    }
+  }
+}
+
 struct Road {
   std::int32_t first, second, type;
 };
@@ -224,6 +284,7 @@ TEST(RoadsProperty, MatchesQuickFindLabels) {
       case 1: std::snprintf(text, sizeof text, "0x%x", bits); break;
       case 2: std::snprintf(text, sizeof text, v < 0 ? "-X%x" : "+x%x", v < 0 ? 0u - bits : bits); break;
       case 3: std::snprintf(text, sizeof text, "%s000%d", v < 0 ? "-" : "+", v < 0 ? -v : v); break;
+      case 4: std::snprintf(text, sizeof text, "%0*d", 1 + pick(14), v); break;  // runs of 1 to 14 bytes
       default: std::snprintf(text, sizeof text, "%d", v); break;
     }
     return std::string(text);
@@ -231,8 +292,6 @@ TEST(RoadsProperty, MatchesQuickFindLabels) {
   const std::string separators[] = {" ", " ", " ", "\t", "\r\n\n", "\0"s, "\x1f", "  \v "};
   auto separator = [&]() { return separators[pick(8)]; };
 
-  static roads::Source source;
-  static roads::Sink sink;
   for (int round = 0; round < 4000; ++round) {
     const std::int32_t n = 1 + pick(7);
     const std::int32_t k = pick(6) - 2;
@@ -255,9 +314,7 @@ TEST(RoadsProperty, MatchesQuickFindLabels) {
 
     std::string output;
     roads::Refusal refusal;
-    roads::open_memory(source, input.data(), input.size());
-    roads::open_memory(sink, output);
-    ASSERT_EQ(roads::run(source, sink, refusal), roads::Outcome::done) << input << "\n" << refusal.message;
+    ASSERT_EQ(run_in_process(input, false, output, refusal), roads::Outcome::done) << input << "\n" << refusal.message;
     ASSERT_EQ(output, expected_answer(n, k, roads)) << input;
   }
 }
