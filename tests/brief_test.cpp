@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,22 +10,10 @@
 
 namespace {
 
-using harness::OutputSlot;
-
 const std::string limit_refusal = "brief: brief.in: input limit violated: 1 <= l && l <= 10000";
 const std::string message_refusal = "brief: brief.in: input limit violated: 1 < s.size() && s.size() <= 10000\n";
 
-struct Case {
-  const char* name;
-  std::string input;
-  std::string output;      // expected brief.out
-  int status = 0;
-  std::string error = "";  // expected standard error
-};
-
-// Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
+using harness::Case;
 
 // The output of a run that passed both checks.
 std::string answer(const std::string& message, int excess) {
@@ -85,24 +71,9 @@ const std::vector<Case> cases = {
 
 class BriefRun : public testing::TestWithParam<Case> {};
 
-TEST_P(BriefRun, WritesExactOutput) {
-  const Case& c = GetParam();
-  harness::Setup setup;
-  setup.input = c.input;
-  harness::Run run = harness::run(PROGRAM_PATH, "brief", setup);
-  EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.error, c.error);
-  EXPECT_TRUE(run.output_exists);
-  EXPECT_EQ(run.output, c.output);
-}
+TEST_P(BriefRun, WritesExactOutput) { harness::expect_case(PROGRAM_PATH, "brief", GetParam()); }
 
-std::string test_name(const testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, BriefRun, testing::ValuesIn(cases), test_name);
+INSTANTIATE_TEST_SUITE_P(Cases, BriefRun, testing::ValuesIn(cases), harness::case_name);
 
 TEST(BriefFiles, MissingInputIsRefusedWithTheLimitCondition) {
   harness::Run run = harness::run(PROGRAM_PATH, "brief", {});
@@ -112,23 +83,7 @@ TEST(BriefFiles, MissingInputIsRefusedWithTheLimitCondition) {
   EXPECT_EQ(run.output, "");
 }
 
-TEST(BriefFiles, OutputThatCannotBeCreated) {
-  harness::Setup setup;
-  setup.input = "3\nabcdef\n";
-  setup.output = OutputSlot::directory;
-  harness::Run run = harness::run(PROGRAM_PATH, "brief", setup);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error, "brief: cannot create brief.out: Is a directory\n");
-}
-
-TEST(BriefFiles, OutputOnAFullDisk) {
-  harness::Setup setup;
-  setup.input = "3\nabcdef\n";
-  setup.output = OutputSlot::full_disk;
-  harness::Run run = harness::run(PROGRAM_PATH, "brief", setup);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error, "brief: cannot write brief.out: No space left on device\n");
-}
+TEST(BriefFiles, OutputFailures) { harness::expect_output_failures(PROGRAM_PATH, "brief", "3\nabcdef\n"); }
 
 // Gigabyte inputs: only the limit and the message line may be read.
 TEST(BriefFiles, HugeInputAfterAShortMessageLine) {

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,22 +10,10 @@
 
 namespace {
 
-using harness::OutputSlot;
-
 const std::string n_refusal = "haircut: haircut.in: input limit violated: 2 <= n && n <= 100000";
 const std::string k_refusal = "haircut: haircut.in: input limit violated: 1 <= k && k <= n";
 
-struct Case {
-  const char* name;
-  std::string input;
-  std::string output;      // expected haircut.out
-  int status = 0;
-  std::string error = "";  // expected standard error
-};
-
-// Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
+using harness::Case;
 
 // The output of a run that passed both checks.
 std::string line(const std::string& numbers) { return numbers + "\r\n"; }
@@ -95,24 +81,9 @@ const std::vector<Case> cases = {
 
 class HaircutRun : public testing::TestWithParam<Case> {};
 
-TEST_P(HaircutRun, WritesExactOutput) {
-  const Case& c = GetParam();
-  harness::Setup setup;
-  setup.input = c.input;
-  harness::Run run = harness::run(PROGRAM_PATH, "haircut", setup);
-  EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.error, c.error);
-  EXPECT_TRUE(run.output_exists);
-  EXPECT_EQ(run.output, c.output);
-}
+TEST_P(HaircutRun, WritesExactOutput) { harness::expect_case(PROGRAM_PATH, "haircut", GetParam()); }
 
-std::string test_name(const testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, HaircutRun, testing::ValuesIn(cases), test_name);
+INSTANTIATE_TEST_SUITE_P(Cases, HaircutRun, testing::ValuesIn(cases), harness::case_name);
 
 TEST(HaircutFiles, MissingInputIsRefusedWithTheNCondition) {
   harness::Run run = harness::run(PROGRAM_PATH, "haircut", {});
@@ -122,23 +93,8 @@ TEST(HaircutFiles, MissingInputIsRefusedWithTheNCondition) {
   EXPECT_EQ(run.output, "");
 }
 
-TEST(HaircutFiles, OutputThatCannotBeCreated) {
-  harness::Setup setup;
-  setup.input = "5 2\n";
-  setup.output = OutputSlot::directory;
-  harness::Run run = harness::run(PROGRAM_PATH, "haircut", setup);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error, "haircut: cannot create haircut.out: Is a directory\n");
-}
-
-TEST(HaircutFiles, OutputOnAFullDisk) {
-  harness::Setup setup;
-  setup.input = "100000 7\n";  // more output than one stdio buffer
-  setup.output = OutputSlot::full_disk;
-  harness::Run run = harness::run(PROGRAM_PATH, "haircut", setup);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error, "haircut: cannot write haircut.out: No space left on device\n");
-}
+// More output than one stdio buffer holds, so the failure shows while writing.
+TEST(HaircutFiles, OutputFailures) { harness::expect_output_failures(PROGRAM_PATH, "haircut", "100000 7\n"); }
 
 // A gigabyte of zero bytes after k: the answer must not wait for it.
 TEST(HaircutFiles, HugeInputAfterK) {

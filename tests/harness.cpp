@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +87,38 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   }
   result.error = read_file(err_path);
   ::nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  return result;
+}
+
+void expect_case(const std::string& program, const std::string& name, const Case& c) {
+  Setup setup;
+  setup.input = c.input;
+  Run result = run(program, name, setup);
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.error, c.error);
+  EXPECT_TRUE(result.output_exists);
+  EXPECT_EQ(result.output, c.output);
+}
+
+void expect_output_failures(const std::string& program, const std::string& name, const std::string& input) {
+  Setup setup;
+  setup.input = input;
+  setup.output = OutputSlot::directory;
+  Run result = run(program, name, setup);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.error, name + ": cannot create " + name + ".out: Is a directory\n");
+
+  setup.output = OutputSlot::full_disk;
+  result = run(program, name, setup);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.error, name + ": cannot write " + name + ".out: No space left on device\n");
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+  std::string result;
+  for (const char* p = info.param.name; *p; ++p) result += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return result;
 }
 

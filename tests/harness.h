@@ -3,8 +3,11 @@
 // standard error.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace harness {
@@ -33,5 +36,27 @@ struct Run {
 // Runs `program` in a new temporary folder that holds `<name>.in` as `setup`
 // says, then reads back `<name>.out`. The folder is removed afterwards.
 Run run(const std::string& program, const std::string& name, const Setup& setup);
+
+// One row of a table of black-box cases: the exact input bytes and what the
+// run must show.
+struct Case {
+  const char* name;
+  std::string input;
+  std::string output;      // the expected output file
+  int status = 0;
+  std::string error = "";  // the expected standard error
+};
+
+// Runs the case and checks the exit status, standard error and output bytes.
+void expect_case(const std::string& program, const std::string& name, const Case& c);
+
+// Checks that an output file which cannot be created (a folder in its place)
+// or written (a full disk) is reported with the system's reason and status 1.
+void expect_output_failures(const std::string& program, const std::string& name, const std::string& input);
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os);
+// The case's name as a test name: letters and digits, the rest as '_'.
+std::string case_name(const testing::TestParamInfo<Case>& info);
 
 }  // namespace harness
