@@ -1,0 +1,33 @@
+// floor <name> <bytes>: the least any of the programs must do. Reads
+// <name>.in through to its end in fixed-size chunks and writes <bytes> bytes
+// to <name>.out, both with the buffer size the programs use.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: floor <name> <bytes>\n");
+    return 2;
+  }
+  const std::string name = argv[1];
+  unsigned long long left = std::strtoull(argv[2], nullptr, 10);
+  static char buffer[1 << 16];
+
+  std::FILE* out = std::fopen((name + ".out").c_str(), "wb");
+  std::FILE* in = std::fopen((name + ".in").c_str(), "rb");
+  if (out == nullptr || in == nullptr) return 1;
+  std::setvbuf(out, nullptr, _IONBF, 0);
+  while (std::fread(buffer, 1, sizeof buffer, in) == sizeof buffer) {
+  }
+  std::fclose(in);
+
+  for (std::size_t i = 0; i < sizeof buffer; ++i) buffer[i] = static_cast<char>('0' + i % 10);
+  while (left > 0) {
+    const std::size_t chunk = left < sizeof buffer ? static_cast<std::size_t>(left) : sizeof buffer;
+    if (std::fwrite(buffer, 1, chunk, out) != chunk) return 1;
+    left -= chunk;
+  }
+  if (std::fclose(out) != 0) return 1;
+  return 0;
+}
