@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <numeric>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,17 +14,9 @@
 namespace {
 
 using namespace std::string_literals;
-using harness::OutputSlot;
+using harness::Case;
 
 const std::string minus_one = "-1\r\n";
-
-struct Case {
-  const char* name;
-  std::string input;
-  std::string output;      // expected roads.out
-  int status = 0;
-  std::string error = "";  // expected standard error
-};
 
 std::string refusal(int line, const std::string& message) {
   return "roads: roads.in:" + std::to_string(line) + ": " + message + "\n";
@@ -109,29 +99,11 @@ const std::vector<Case> cases = {
     {"lines after a lone CR not counted", "2 1 0\r1 2 0\r\nx", "", 1, refusal(2, "\"x\" is not a number")},
 };
 
-// Names the case in failure messages instead of dumping its bytes.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
 class RoadsRun : public testing::TestWithParam<Case> {};
 
-TEST_P(RoadsRun, WritesExactOutput) {
-  const Case& c = GetParam();
-  harness::Setup setup;
-  setup.input = c.input;
-  harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
-  EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.error, c.error);
-  EXPECT_TRUE(run.output_exists);
-  EXPECT_EQ(run.output, c.output);
-}
+TEST_P(RoadsRun, WritesExactOutput) { harness::expect_case(PROGRAM_PATH, "roads", GetParam()); }
 
-std::string test_name(const testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, RoadsRun, testing::ValuesIn(cases), test_name);
+INSTANTIATE_TEST_SUITE_P(Cases, RoadsRun, testing::ValuesIn(cases), harness::case_name);
 
 TEST(RoadsFiles, MissingInputReadsAsEmpty) {
   harness::Run run = harness::run(PROGRAM_PATH, "roads", {});
@@ -141,24 +113,10 @@ TEST(RoadsFiles, MissingInputReadsAsEmpty) {
   EXPECT_EQ(run.output, minus_one);
 }
 
-TEST(RoadsFiles, OutputThatCannotBeCreated) {
-  harness::Setup setup;
-  setup.input = "2 1 0\n1 2 0\n";
-  setup.output = OutputSlot::directory;
-  harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error, "roads: cannot create roads.out: Is a directory\n");
-}
-
-TEST(RoadsFiles, OutputOnAFullDisk) {
-  for (const char* input : {"2 1 0\n1 2 0\n", "2 0 0\n"}) {
-    harness::Setup setup;
-    setup.input = input;
-    setup.output = OutputSlot::full_disk;
-    harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
-    EXPECT_EQ(run.status, 1) << input;
-    EXPECT_EQ(run.error, "roads: cannot write roads.out: No space left on device\n") << input;
-  }
+// Both output forms: a list of roads and -1.
+TEST(RoadsFiles, OutputFailures) {
+  harness::expect_output_failures(PROGRAM_PATH, "roads", "2 1 0\n1 2 0\n");
+  harness::expect_output_failures(PROGRAM_PATH, "roads", "2 0 0\n");
 }
 
 // A gigabyte of zero bytes after the last road is never read.
