@@ -16,7 +16,8 @@ extern std::int32_t rank[capacity + 1];    // a root's bound on the height below
 // The root of the set that holds x. Every town on the path from x to the root
 // is left pointing straight at the root; no set changes.
 // Precondition: 1 <= x <= capacity, and x is one of the towns the caller set up.
-// Recursive: under union by rank the path has at most about log2(capacity) = 19 towns.
+// Under union by rank a path has at most about log2(capacity) = 19 towns, but
+// any forest the tables hold is walked without recursion.
 std::int32_t find(std::int32_t x);
 
 // Joins the sets of roots x and y. The root of the lower rank goes under the

@@ -106,4 +106,14 @@ TEST(Dsu, HighestTreesOverTheWholeCapacity) {
   for (std::int32_t i = 1; i <= n; ++i) ASSERT_EQ(dsu::parent[i], root) << "town " << i;
 }
 
+// A chain through the whole capacity, laid straight into the table (unite
+// never builds one): a find that recursed once per town would run out of stack.
+TEST(Dsu, FindOnAChainOfTheWholeCapacity) {
+  const std::int32_t n = dsu::capacity;
+  make_sets(n);
+  for (std::int32_t i = 1; i < n; ++i) dsu::parent[i] = i + 1;
+  EXPECT_EQ(dsu::find(1), n);
+  for (std::int32_t i = 1; i <= n; ++i) ASSERT_EQ(dsu::parent[i], n) << "town " << i;
+}
+
 }  // namespace
