@@ -91,8 +91,8 @@ TEST(Dsu, FindPointsTheWholePathAtTheRoot) {
   }
 }
 
-// The highest trees unite can build over the whole capacity stay shallow
-// enough for the recursive find.
+// Union by rank keeps even the highest trees over the whole capacity at about
+// log2(capacity) levels, and find flattens them.
 TEST(Dsu, HighestTreesOverTheWholeCapacity) {
   const std::int32_t n = dsu::capacity;
   make_sets(n);
