@@ -72,21 +72,17 @@ bool read_int(Source& in, std::int32_t& value, std::string& reason) {
     reason = "no number where the limit should be";
     return false;
   }
+  const std::int64_t largest = negative ? std::int64_t{1} << 31 : INT32_MAX;
   std::int64_t magnitude = 0;
-  bool too_large = false;
   while (is_digit(peek(in))) {
     magnitude = magnitude * 10 + (get(in) - '0');
-    if (magnitude > std::int64_t{1} << 31) {
-      too_large = true;
-      magnitude = std::int64_t{1} << 31;  // keep reading the digits, bounded
+    if (magnitude > largest) {
+      // The limit is refused, and nothing after it is read.
+      reason = "the limit is beyond 32 bits";
+      return false;
     }
   }
-  std::int64_t signed_value = negative ? -magnitude : magnitude;
-  if (too_large || signed_value > INT32_MAX) {
-    reason = "the limit is beyond 32 bits";
-    return false;
-  }
-  value = static_cast<std::int32_t>(signed_value);
+  value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
   return true;
 }
 
@@ -160,7 +156,7 @@ Outcome run(Source& in, std::string& output, std::string& reason) {
   std::int32_t limit = 0;
   bool have_limit = read_int(in, limit, reason);
   if (in.read_error) return Outcome::read_failed;
-  if (!have_limit || limit < 1 || limit > 10000) return Outcome::limit_refused;
+  if (!have_limit || limit < 1 || limit > max_limit) return Outcome::limit_refused;
   skip_space(in);
 
   std::string message;

@@ -13,6 +13,7 @@ inline constexpr const char* input_name = "brief.in";
 inline constexpr const char* output_name = "brief.out";
 inline constexpr const char* limit_condition = "1 <= l && l <= 10000";
 inline constexpr const char* message_condition = "1 < s.size() && s.size() <= 10000";
+inline constexpr int max_limit = 10000;
 inline constexpr std::size_t max_message = 10000;
 
 // A byte source over memory or a file, read in fixed-size chunks so that
@@ -35,7 +36,7 @@ enum class Outcome {
   done,             // `output` holds the whole output file
   limit_refused,    // the limit is missing, unreadable or outside 1..10000
   message_refused,  // the message is shorter than 2 or longer than 10000 bytes
-  read_failed,      // the input could not be read; `reason` says why
+  read_failed,      // the input could not be read; `in.read_error` says why
 };
 
 // Reads the limit and the message from `in`, checks them in that order and

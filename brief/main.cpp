@@ -40,21 +40,23 @@ int main() {
   brief::Outcome outcome = brief::run(source, output, reason);
   std::fclose(in);
 
+  std::string failure;  // the line for standard error; empty when the answer is ready
   switch (outcome) {
     case brief::Outcome::done: break;
-    case brief::Outcome::limit_refused:
-      std::fclose(out);
-      return fail(refusal(brief::limit_condition, reason));
-    case brief::Outcome::message_refused:
-      std::fclose(out);
-      return fail(refusal(brief::message_condition, reason));
+    case brief::Outcome::limit_refused: failure = refusal(brief::limit_condition, reason); break;
+    case brief::Outcome::message_refused: failure = refusal(brief::message_condition, reason); break;
     case brief::Outcome::read_failed:
-      std::fclose(out);
-      return fail(std::string("cannot read ") + brief::input_name + ": " + std::strerror(source.read_error));
+      failure = std::string("cannot read ") + brief::input_name + ": " + std::strerror(source.read_error);
+      break;
+  }
+  if (!failure.empty()) {
+    std::fclose(out);
+    return fail(failure);
   }
 
+  // fclose flushes what fwrite left in the stream's buffer, so a full disk may
+  // show only there.
   bool written = std::fwrite(output.data(), 1, output.size(), out) == output.size();
-  written = std::fflush(out) == 0 && written;
   int write_errno = errno;
   if (std::fclose(out) != 0 && written) {
     written = false;

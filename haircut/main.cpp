@@ -40,21 +40,23 @@ int main() {
   haircut::Outcome outcome = haircut::run(source, output, reason);
   std::fclose(in);
 
+  std::string failure;  // the line for standard error; empty when the answer is ready
   switch (outcome) {
     case haircut::Outcome::done: break;
-    case haircut::Outcome::n_refused:
-      std::fclose(out);
-      return fail(refusal(haircut::n_condition, reason));
-    case haircut::Outcome::k_refused:
-      std::fclose(out);
-      return fail(refusal(haircut::k_condition, reason));
+    case haircut::Outcome::n_refused: failure = refusal(haircut::n_condition, reason); break;
+    case haircut::Outcome::k_refused: failure = refusal(haircut::k_condition, reason); break;
     case haircut::Outcome::read_failed:
-      std::fclose(out);
-      return fail(std::string("cannot read ") + haircut::input_name + ": " + std::strerror(source.read_error));
+      failure = std::string("cannot read ") + haircut::input_name + ": " + std::strerror(source.read_error);
+      break;
+  }
+  if (!failure.empty()) {
+    std::fclose(out);
+    return fail(failure);
   }
 
+  // fclose flushes what fwrite left in the stream's buffer, so a full disk may
+  // show only there.
   bool written = std::fwrite(output.data(), 1, output.size(), out) == output.size();
-  written = std::fflush(out) == 0 && written;
   int write_errno = errno;
   if (std::fclose(out) != 0 && written) {
     written = false;

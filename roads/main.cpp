@@ -44,17 +44,22 @@ int main() {
   const roads::Outcome outcome = roads::run(source, sink, refusal);
   if (in != nullptr) std::fclose(in);
 
+  std::string failure;  // the line for standard error; empty when the answer is written
   switch (outcome) {
     case roads::Outcome::done: break;
     case roads::Outcome::refused:
-      std::fclose(out);
-      return fail(std::string(roads::input_name) + ":" + std::to_string(refusal.line) + ": " + refusal.message);
+      failure = std::string(roads::input_name) + ":" + std::to_string(refusal.line) + ": " + refusal.message;
+      break;
     case roads::Outcome::read_failed:
-      std::fclose(out);
-      return fail(std::string("cannot read ") + roads::input_name + ": " + std::strerror(source.read_error));
+      failure = std::string("cannot read ") + roads::input_name + ": " + std::strerror(source.read_error);
+      break;
     case roads::Outcome::write_failed:
       std::fclose(out);
       return write_failure(sink.write_error);
+  }
+  if (!failure.empty()) {
+    std::fclose(out);
+    return fail(failure);
   }
   if (std::fclose(out) != 0) return write_failure(errno);
   return 0;

@@ -222,6 +222,10 @@ Outcome refuse(const Source& in, Refusal& refusal, std::int64_t line, std::strin
   return refuse(in);
 }
 
+std::string above_capacity(const char* name, std::int32_t value) {
+  return std::string(name) + " = " + std::to_string(value) + " is above the capacity of " + std::to_string(capacity);
+}
+
 std::string outside(std::int32_t town, std::int32_t towns) {
   return "town " + std::to_string(town) + " is outside 1.." + std::to_string(towns);
 }
@@ -323,15 +327,13 @@ void open_file(Sink& out, std::FILE* file) {
 
 Outcome run(Source& in, Sink& out, Refusal& refusal) {
   refusal = Refusal{};
-  const std::string cap_text = std::to_string(capacity);
-
   const unsigned char* p = in.next;
   std::int64_t line = in.line;
   Number n, m, k;
   if (!read_number(in, p, line, n, refusal)) return refuse(in);
-  if (n.value > capacity) return refuse(in, refusal, n.line, "n = " + std::to_string(n.value) + " is above the capacity of " + cap_text);
+  if (n.value > capacity) return refuse(in, refusal, n.line, above_capacity("n", n.value));
   if (!read_number(in, p, line, m, refusal)) return refuse(in);
-  if (m.value > capacity) return refuse(in, refusal, m.line, "m = " + std::to_string(m.value) + " is above the capacity of " + cap_text);
+  if (m.value > capacity) return refuse(in, refusal, m.line, above_capacity("m", m.value));
   if (!read_number(in, p, line, k, refusal)) return refuse(in);
   skip_line(in, p, line);
   const std::int32_t towns = n.value, road_count = m.value;
