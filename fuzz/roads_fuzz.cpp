@@ -18,7 +18,7 @@ void require(bool ok) {
   if (!ok) std::abort();
 }
 
-constexpr std::int64_t capacity = 400000;
+constexpr std::int64_t capacity = ROADS_CAPACITY;
 
 // The input as one buffer, cut at its first byte 26.
 struct Text {

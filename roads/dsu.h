@@ -1,12 +1,19 @@
-// A disjoint-set forest over towns 1 to 400,000: union by rank with full path
-// compression, kept in two global tables.
+// A disjoint-set forest over towns 1 to the build's capacity (400,000 unless
+// ROADS_CAPACITY says otherwise): union by rank with full path compression,
+// kept in two global tables.
 #pragma once
 
 #include <cstdint>
 
+// The build sets it (CMake cache setting ROADS_CAPACITY), so that the program,
+// its tests and its fuzzer never disagree on it.
+#ifndef ROADS_CAPACITY
+#error "ROADS_CAPACITY is not defined"
+#endif
+
 namespace dsu {
 
-inline constexpr std::int32_t capacity = 400000;
+inline constexpr std::int32_t capacity = ROADS_CAPACITY;
 
 // Indexed by town from 1; entry 0 is never used. Before the first operation
 // the caller sets parent[i] = i and rank[i] = 0 for every town i it uses.

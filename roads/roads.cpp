@@ -8,8 +8,6 @@
 
 namespace roads {
 
-static_assert(capacity == dsu::capacity, "the town tables hold as many towns as roads may name");
-
 namespace {
 
 // The road tables, indexed by road number from 1; entry 0 is never used.

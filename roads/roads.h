@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "dsu.h"
+
 namespace roads {
 
 inline constexpr const char* input_name = "roads.in";
 inline constexpr const char* output_name = "roads.out";
-inline constexpr std::int32_t capacity = 400000;  // towns and roads alike
+inline constexpr std::int32_t capacity = dsu::capacity;  // towns and roads alike
 
 // A byte source over memory or a file, read in fixed-size chunks so that
 // memory stays bounded whatever the input's size. A byte 26 always stands

@@ -17,6 +17,8 @@ using namespace std::string_literals;
 using harness::Case;
 
 const std::string minus_one = "-1\r\n";
+const std::string capacity = std::to_string(roads::capacity);
+const std::string above = std::to_string(roads::capacity + 1);
 
 std::string refusal(int line, const std::string& message) {
   return "roads: roads.in:" + std::to_string(line) + ": " + message + "\n";
@@ -77,8 +79,8 @@ const std::vector<Case> cases = {
      refusal(3, "road 2 is cut short by the end of the input after its first town")},
 
     // Refusals.
-    {"n above the capacity", "400001 0 0\n", "", 1, refusal(1, "n = 400001 is above the capacity of 400000")},
-    {"m above the capacity", "2\n\n400001 0\n", "", 1, refusal(3, "m = 400001 is above the capacity of 400000")},
+    {"n above the capacity", above + " 0 0\n", "", 1, refusal(1, "n = " + above + " is above the capacity of " + capacity)},
+    {"m above the capacity", "2\n\n" + above + " 0\n", "", 1, refusal(3, "m = " + above + " is above the capacity of " + capacity)},
     {"second town outside", "4 2 0\n1 2 1\n3 7 0\n", "", 1, refusal(3, "town 7 is outside 1..4")},
     {"first town 0", "4 1 0\n0 2 1\n", "", 1, refusal(2, "town 0 is outside 1..4")},
     {"town outside in a road no pass reaches", "2 2 0\n1 2 0\n1 5 1\n", "", 1, refusal(3, "town 5 is outside 1..2")},
