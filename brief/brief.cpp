@@ -1,7 +1,10 @@
 #include "brief.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 
 namespace brief {
 namespace {
@@ -11,10 +14,13 @@ constexpr int end_of_input = -1;
 // Makes at least one byte available; false at the end of the input.
 bool fill(Source& in) {
   if (in.next < in.end) return true;
-  if (in.file == nullptr || in.ended) return false;
-  std::size_t got = std::fread(in.buffer, 1, sizeof in.buffer, in.file);
-  if (got == 0) {
-    if (std::ferror(in.file)) in.read_error = errno ? errno : EIO;
+  if (in.fd < 0 || in.ended) return false;
+  ssize_t got;
+  do {
+    got = ::read(in.fd, in.buffer, sizeof in.buffer);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    if (got < 0) in.read_error = errno;
     return false;
   }
   in.next = in.buffer;
@@ -101,15 +107,15 @@ void append_number(std::string& out, int value) {
 }  // namespace
 
 void open_memory(Source& in, const void* data, std::size_t size) {
-  in.file = nullptr;
+  in.fd = -1;
   in.next = static_cast<const unsigned char*>(data);
   in.end = in.next + size;
   in.ended = false;
   in.read_error = 0;
 }
 
-void open_file(Source& in, std::FILE* file) {
-  in.file = file;
+void open_file(Source& in, int fd) {
+  in.fd = fd;
   in.next = in.end = in.buffer;
   in.ended = false;
   in.read_error = 0;

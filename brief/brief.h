@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -17,9 +16,10 @@ inline constexpr int max_limit = 10000;
 inline constexpr std::size_t max_message = 10000;
 
 // A byte source over memory or a file, read in fixed-size chunks so that
-// memory stays bounded whatever the input's size.
+// memory stays bounded whatever the input's size. A read takes what the
+// system has at hand, so bytes from a pipe are looked at as soon as they come.
 struct Source {
-  std::FILE* file = nullptr;  // null: the bytes in [next, end) are all there is
+  int fd = -1;                // -1: the bytes in [next, end) are all there is
   const unsigned char* next = nullptr;
   const unsigned char* end = nullptr;
   bool ended = false;         // a byte 26 or the end of the input was reached
@@ -29,8 +29,8 @@ struct Source {
 
 // Precondition: `data` outlives the source.
 void open_memory(Source& in, const void* data, std::size_t size);
-// Precondition: `file` is open for reading in binary mode.
-void open_file(Source& in, std::FILE* file);
+// Precondition: `fd` is open for reading.
+void open_file(Source& in, int fd);
 
 enum class Outcome {
   done,             // `output` holds the whole output file

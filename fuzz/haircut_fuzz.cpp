@@ -39,10 +39,12 @@ bool next_number(const std::string& text, std::size_t& i, long long& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static haircut::Source source;
+  static haircut::Sink sink;
   std::string output, reason;
   haircut::open_memory(source, data, size);
-  haircut::Outcome outcome = haircut::run(source, output, reason);
-  require(outcome != haircut::Outcome::read_failed);
+  haircut::open_memory(sink, output);
+  haircut::Outcome outcome = haircut::run(source, sink, reason);
+  require(outcome != haircut::Outcome::read_failed && outcome != haircut::Outcome::write_failed);
 
   // The text as a whole: byte 26 cuts it, CR LF becomes LF.
   std::string text;

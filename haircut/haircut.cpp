@@ -1,5 +1,7 @@
 #include "haircut.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -12,10 +14,13 @@ constexpr int end_of_input = -1;
 // Makes at least one byte available; false at the end of the input.
 bool fill(Source& in) {
   if (in.next < in.end) return true;
-  if (in.file == nullptr || in.ended) return false;
-  std::size_t got = std::fread(in.buffer, 1, sizeof in.buffer, in.file);
-  if (got == 0) {
-    if (std::ferror(in.file)) in.read_error = errno ? errno : EIO;
+  if (in.fd < 0 || in.ended) return false;
+  ssize_t got;
+  do {
+    got = ::read(in.fd, in.buffer, sizeof in.buffer);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) {
+    if (got < 0) in.read_error = errno;
     return false;
   }
   in.next = in.buffer;
@@ -96,34 +101,69 @@ char* put_number(char* p, int value) {
   return p;
 }
 
+// Hands the buffered bytes on. After a failed write the rest is dropped: the
+// output is lost either way, and the first error is the one to report.
+void flush(Sink& out) {
+  if (out.used > 0 && out.write_error == 0) {
+    if (out.fd < 0) {
+      out.text->append(out.buffer, out.used);
+    } else {
+      const char* p = out.buffer;
+      std::size_t left = out.used;
+      while (left > 0) {
+        const ssize_t written = ::write(out.fd, p, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+          out.write_error = written < 0 ? errno : EIO;
+          break;
+        }
+        p += written;
+        left -= static_cast<std::size_t>(written);
+      }
+    }
+  }
+  out.used = 0;
+}
+
 }  // namespace
 
 void open_memory(Source& in, const void* data, std::size_t size) {
-  in.file = nullptr;
+  in.fd = -1;
   in.next = static_cast<const unsigned char*>(data);
   in.end = in.next + size;
   in.ended = false;
   in.read_error = 0;
 }
 
-void open_file(Source& in, std::FILE* file) {
-  in.file = file;
+void open_file(Source& in, int fd) {
+  in.fd = fd;
   in.next = in.end = in.buffer;
   in.ended = false;
   in.read_error = 0;
 }
 
-std::string assign_runs(int n, int k) {
+void open_memory(Sink& out, std::string& text) {
+  out.fd = -1;
+  out.text = &text;
+  out.used = 0;
+  out.write_error = 0;
+}
+
+void open_file(Sink& out, int fd) {
+  out.fd = fd;
+  out.text = nullptr;
+  out.used = 0;
+  out.write_error = 0;
+}
+
+void assign_runs(int n, int k, Sink& out) {
   const int q = n / k;
   const int r = n % k;
-  // At most 6 digits and a separator per position, plus CR LF.
-  std::string output(static_cast<std::size_t>(n) * 7 + 2, '\0');
-  char* p = output.data();
 
   // The runs are laid on positions 2, 3, ..., n, 1: the first r of them take
   // q + 1 positions, the others q. Position 1 is thus the last position of
   // run k and comes first in the output; the rest follow in the order laid.
-  p = put_number(p, k);
+  out.used = static_cast<std::size_t>(put_number(out.buffer, k) - out.buffer);
   for (int run = 1; run <= k; ++run) {
     int size = run <= r ? q + 1 : q;
     if (run == k) --size;  // its last position is position 1, written above
@@ -131,18 +171,18 @@ std::string assign_runs(int n, int k) {
     number[0] = ' ';
     const std::size_t length = static_cast<std::size_t>(put_number(number + 1, run) - number);
     for (int i = 0; i < size; ++i) {
-      std::memcpy(p, number, length);
-      p += length;
+      if (out.used > Sink::chunk) flush(out);
+      std::memcpy(out.buffer + out.used, number, length);
+      out.used += length;
     }
   }
-  *p++ = '\r';
-  *p++ = '\n';
-  output.resize(static_cast<std::size_t>(p - output.data()));
-  return output;
+  if (out.used > Sink::chunk) flush(out);
+  std::memcpy(out.buffer + out.used, "\r\n", 2);
+  out.used += 2;
+  flush(out);
 }
 
-Outcome run(Source& in, std::string& output, std::string& reason) {
-  output.clear();
+Outcome run(Source& in, Sink& out, std::string& reason) {
   reason.clear();
   // Both numbers are read before either is checked; an unreadable number
   // counts as outside its limits.
@@ -159,8 +199,8 @@ Outcome run(Source& in, std::string& output, std::string& reason) {
     reason = k_reason;
     return Outcome::k_refused;
   }
-  output = assign_runs(n, k);
-  return Outcome::done;
+  assign_runs(n, k, out);
+  return out.write_error ? Outcome::write_failed : Outcome::done;
 }
 
 }  // namespace haircut

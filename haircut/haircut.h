@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 
 namespace haircut {
@@ -15,9 +14,10 @@ inline constexpr const char* k_condition = "1 <= k && k <= n";
 inline constexpr int max_n = 100000;
 
 // A byte source over memory or a file, read in fixed-size chunks so that
-// memory stays bounded whatever the input's size.
+// memory stays bounded whatever the input's size. A read takes what the
+// system has at hand, so bytes from a pipe are looked at as soon as they come.
 struct Source {
-  std::FILE* file = nullptr;  // null: the bytes in [next, end) are all there is
+  int fd = -1;                // -1: the bytes in [next, end) are all there is
   const unsigned char* next = nullptr;
   const unsigned char* end = nullptr;
   bool ended = false;         // a byte 26 or the end of the input was reached
@@ -27,24 +27,41 @@ struct Source {
 
 // Precondition: `data` outlives the source.
 void open_memory(Source& in, const void* data, std::size_t size);
-// Precondition: `file` is open for reading in binary mode.
-void open_file(Source& in, std::FILE* file);
+// Precondition: `fd` is open for reading.
+void open_file(Source& in, int fd);
 
-enum class Outcome {
-  done,         // `output` holds the whole output file
-  n_refused,    // n is missing, unreadable or outside 2..100000
-  k_refused,    // n is valid and k is missing, unreadable or outside 1..n
-  read_failed,  // the input could not be read; `in.read_error` says why
+// Where the output goes, through a fixed-size buffer, so that memory does not
+// grow with n: appended to a string, or written to a file.
+struct Sink {
+  static constexpr std::size_t chunk = 1 << 14;
+  int fd = -1;                  // -1: bytes are appended to *text
+  std::string* text = nullptr;
+  std::size_t used = 0;         // bytes waiting in the buffer
+  int write_error = 0;          // errno of a failed write, 0 otherwise; later bytes are dropped
+  char buffer[chunk + 16];      // room for one whole number past `chunk`
 };
 
-// Reads n and k from `in`, checks n and then k, and lays the runs. On a
-// refusal `reason` may say more (why a number could not be read). Reads
-// nothing after the byte that ends k.
-Outcome run(Source& in, std::string& output, std::string& reason);
+// Precondition: `text` outlives the sink.
+void open_memory(Sink& out, std::string& text);
+// Precondition: `fd` is open for writing.
+void open_file(Sink& out, int fd);
 
-// The output line for valid n and k: the run number of positions 1 to n,
-// separated by single blanks, then CR LF.
+enum class Outcome {
+  done,          // the whole output went to the sink
+  n_refused,     // n is missing, unreadable or outside 2..100000; nothing was written
+  k_refused,     // n is valid and k is missing, unreadable or outside 1..n; nothing was written
+  read_failed,   // the input could not be read (`in.read_error`); nothing was written
+  write_failed,  // the output could not be written (`out.write_error`)
+};
+
+// Reads n and k from `in`, checks n and then k, and writes the runs to `out`,
+// which is flushed on return. On a refusal `reason` may say more (why a
+// number could not be read). Reads nothing after the byte that ends k.
+Outcome run(Source& in, Sink& out, std::string& reason);
+
+// Writes the output line for valid n and k to `out` and flushes it: the run
+// number of positions 1 to n, separated by single blanks, then CR LF.
 // Precondition: 2 <= n <= max_n and 1 <= k <= n.
-std::string assign_runs(int n, int k);
+void assign_runs(int n, int k, Sink& out);
 
 }  // namespace haircut

@@ -1,16 +1,41 @@
 // haircut: reads haircut.in, writes haircut.out. See haircut.h for the core.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "haircut.h"
 
 namespace {
 
-int fail(const std::string& line) {
-  std::fprintf(stderr, "haircut: %s\n", line.c_str());
+constexpr const char* usage =
+    "Usage: haircut [--help | --version]\n"
+    "Reads haircut.in in the current directory and writes haircut.out there.\n"
+    "Other arguments are ignored. The manual: man haircut\n";
+
+// The output file. Only a regular file is locked and emptied: a device or a
+// FIFO is written as it is.
+int output_fd = -1;
+bool output_regular = false;
+// Set once this run owns the output: a fatal signal then empties it.
+volatile std::sig_atomic_t output_to_empty = -1;
+
+int fail(const char* line) {
+  std::fprintf(stderr, "haircut: %s\n", line);
   return 1;
+}
+int fail(const std::string& line) { return fail(line.c_str()); }
+
+std::string system_error(const char* what, const char* name, int error) {
+  return std::string(what) + " " + name + ": " + std::strerror(error);
 }
 
 std::string refusal(const char* condition, const std::string& reason) {
@@ -19,53 +44,104 @@ std::string refusal(const char* condition, const std::string& reason) {
   return line;
 }
 
-}  // namespace
+int print(const char* text) {
+  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) return fail(system_error("cannot write", "to standard output", errno));
+  return 0;
+}
 
-int main() {
-  // The output file is created before any input is read, so it exists (empty)
-  // whatever happens next.
-  std::FILE* out = std::fopen(haircut::output_name, "wb");
-  if (out == nullptr) return fail(std::string("cannot create ") + haircut::output_name + ": " + std::strerror(errno));
+extern "C" void empty_output_and_die(int signal) {
+  if (output_to_empty >= 0) (void)::ftruncate(output_to_empty, 0);
+  std::raise(signal);  // the handler was reset on entry, so this ends the process
+}
 
-  std::FILE* in = std::fopen(haircut::input_name, "rb");
-  if (in == nullptr) {
-    std::string reason = std::string("cannot open ") + haircut::input_name + ": " + std::strerror(errno);
-    std::fclose(out);
-    return fail(refusal(haircut::n_condition, reason));
+// SIGPIPE and SIGXFSZ become write errors that are reported; a signal that
+// ends the run leaves no partial answer. A signal ignored by whoever started
+// the program stays ignored.
+void set_up_signals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    struct sigaction action = {};
+    if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+    action.sa_handler = empty_output_and_die;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
   }
+}
 
+// Opens haircut.out without emptying it, waits until no other run holds it,
+// then empties it: two runs in one folder write one after the other, and the
+// file ends with the last run's whole answer.
+bool open_output(std::string& failure) {
+  output_fd = ::open(haircut::output_name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+  if (output_fd < 0) {
+    failure = system_error("cannot create", haircut::output_name, errno);
+    return false;
+  }
+  struct stat status;
+  output_regular = ::fstat(output_fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (!output_regular) return true;
+  // A file system without locks still gets the answer.
+  while (::flock(output_fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  if (::ftruncate(output_fd, 0) != 0) {
+    failure = system_error("cannot create", haircut::output_name, errno);
+    return false;
+  }
+  output_to_empty = output_fd;
+  return true;
+}
+
+void empty_output() {
+  if (output_regular) (void)::ftruncate(output_fd, 0);
+}
+
+int answer() {
+  std::string failure;
+  if (!open_output(failure)) return fail(failure);
+
+  const int input_fd = ::open(haircut::input_name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (input_fd < 0) {
+    return fail(system_error("cannot open", haircut::input_name, errno) + "; input limit violated: " + haircut::n_condition);
+  }
   static haircut::Source source;
-  haircut::open_file(source, in);
-  std::string output, reason;
-  haircut::Outcome outcome = haircut::run(source, output, reason);
-  std::fclose(in);
+  static haircut::Sink sink;
+  haircut::open_file(source, input_fd);
+  haircut::open_file(sink, output_fd);
+  std::string reason;
+  const haircut::Outcome outcome = haircut::run(source, sink, reason);
+  ::close(input_fd);
 
-  std::string failure;  // the line for standard error; empty when the answer is ready
   switch (outcome) {
     case haircut::Outcome::done: break;
-    case haircut::Outcome::n_refused: failure = refusal(haircut::n_condition, reason); break;
-    case haircut::Outcome::k_refused: failure = refusal(haircut::k_condition, reason); break;
-    case haircut::Outcome::read_failed:
-      failure = std::string("cannot read ") + haircut::input_name + ": " + std::strerror(source.read_error);
-      break;
+    case haircut::Outcome::n_refused: return fail(refusal(haircut::n_condition, reason));
+    case haircut::Outcome::k_refused: return fail(refusal(haircut::k_condition, reason));
+    case haircut::Outcome::read_failed: return fail(system_error("cannot read", haircut::input_name, source.read_error));
+    case haircut::Outcome::write_failed:
+      empty_output();
+      return fail(system_error("cannot write", haircut::output_name, sink.write_error));
   }
-  if (!failure.empty()) {
-    std::fclose(out);
-    return fail(failure);
-  }
-
-  // fclose flushes what fwrite left in the stream's buffer, so a full disk may
-  // show only there.
-  bool written = std::fwrite(output.data(), 1, output.size(), out) == output.size();
-  int write_errno = errno;
-  if (std::fclose(out) != 0 && written) {
-    written = false;
-    write_errno = errno;
-  }
-  if (!written) {
-    // Leave no partial answer behind.
-    if (std::FILE* emptied = std::fopen(haircut::output_name, "wb")) std::fclose(emptied);
-    return fail(std::string("cannot write ") + haircut::output_name + ": " + std::strerror(write_errno));
-  }
+  output_to_empty = -1;
+  if (::close(output_fd) != 0) return fail(system_error("cannot write", haircut::output_name, errno));
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) return print(usage);
+    if (std::strcmp(argv[i], "--version") == 0) return print("haircut (batchtools) " BATCHTOOLS_VERSION "\n");
+  }
+  set_up_signals();
+  try {
+    return answer();
+  } catch (const std::bad_alloc&) {
+    empty_output();
+    return fail("out of memory");
+  } catch (const std::exception& error) {
+    empty_output();
+    return fail(error.what());
+  }
 }

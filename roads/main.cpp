@@ -1,66 +1,146 @@
 // roads: reads roads.in, writes roads.out. See roads.h for the core.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "roads.h"
 
 namespace {
 
-int fail(const std::string& line) {
-  std::fprintf(stderr, "roads: %s\n", line.c_str());
+constexpr const char* usage =
+    "Usage: roads [--help | --version]\n"
+    "Reads roads.in in the current directory and writes roads.out there.\n"
+    "Other arguments are ignored. The manual: man roads\n";
+
+// The output file. Only a regular file is locked and emptied: a device or a
+// FIFO is written as it is.
+int output_fd = -1;
+bool output_regular = false;
+// Set once this run owns the output: a fatal signal then empties it.
+volatile std::sig_atomic_t output_to_empty = -1;
+
+int fail(const char* line) {
+  std::fprintf(stderr, "roads: %s\n", line);
   return 1;
 }
+int fail(const std::string& line) { return fail(line.c_str()); }
 
-int write_failure(int error) {
-  // Leave no partial answer behind.
-  if (std::FILE* emptied = std::fopen(roads::output_name, "wb")) std::fclose(emptied);
-  return fail(std::string("cannot write ") + roads::output_name + ": " + std::strerror(error));
+std::string system_error(const char* what, const char* name, int error) {
+  return std::string(what) + " " + name + ": " + std::strerror(error);
+}
+
+int print(const char* text) {
+  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) return fail(system_error("cannot write", "to standard output", errno));
+  return 0;
+}
+
+extern "C" void empty_output_and_die(int signal) {
+  if (output_to_empty >= 0) (void)::ftruncate(output_to_empty, 0);
+  std::raise(signal);  // the handler was reset on entry, so this ends the process
+}
+
+// SIGPIPE and SIGXFSZ become write errors that are reported; a signal that
+// ends the run leaves no partial answer. A signal ignored by whoever started
+// the program stays ignored.
+void set_up_signals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    struct sigaction action = {};
+    if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+    action.sa_handler = empty_output_and_die;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+// Opens roads.out without emptying it, waits until no other run holds it,
+// then empties it: two runs in one folder write one after the other, and the
+// file ends with the last run's whole answer.
+bool open_output(std::string& failure) {
+  output_fd = ::open(roads::output_name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+  if (output_fd < 0) {
+    failure = system_error("cannot create", roads::output_name, errno);
+    return false;
+  }
+  struct stat status;
+  output_regular = ::fstat(output_fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (!output_regular) return true;
+  // A file system without locks still gets the answer.
+  while (::flock(output_fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  if (::ftruncate(output_fd, 0) != 0) {
+    failure = system_error("cannot create", roads::output_name, errno);
+    return false;
+  }
+  output_to_empty = output_fd;
+  return true;
+}
+
+void empty_output() {
+  if (output_regular) (void)::ftruncate(output_fd, 0);
+}
+
+int answer() {
+  std::string failure;
+  if (!open_output(failure)) return fail(failure);
+
+  static roads::Source source;
+  static roads::Sink sink;
+  // A roads.in that does not exist reads as an empty one; one that exists
+  // but cannot be opened is an error.
+  const int input_fd = ::open(roads::input_name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (input_fd >= 0) {
+    roads::open_file(source, input_fd);
+  } else if (errno == ENOENT) {
+    roads::open_memory(source, "", 0);
+  } else {
+    return fail(system_error("cannot open", roads::input_name, errno));
+  }
+  roads::open_file(sink, output_fd);
+  roads::Refusal refusal;
+  const roads::Outcome outcome = roads::run(source, sink, refusal);
+  if (input_fd >= 0) ::close(input_fd);
+
+  switch (outcome) {
+    case roads::Outcome::done: break;
+    case roads::Outcome::refused:
+      return fail(std::string(roads::input_name) + ":" + std::to_string(refusal.line) + ": " + refusal.message);
+    case roads::Outcome::read_failed: return fail(system_error("cannot read", roads::input_name, source.read_error));
+    case roads::Outcome::write_failed:
+      empty_output();
+      return fail(system_error("cannot write", roads::output_name, sink.write_error));
+  }
+  output_to_empty = -1;
+  if (::close(output_fd) != 0) return fail(system_error("cannot write", roads::output_name, errno));
+  return 0;
 }
 
 }  // namespace
 
-int main() {
-  // The output file is created before any input is read, so it exists (empty)
-  // whatever happens next.
-  std::FILE* out = std::fopen(roads::output_name, "wb");
-  if (out == nullptr) return fail(std::string("cannot create ") + roads::output_name + ": " + std::strerror(errno));
-  // The sink has its own buffer; a second one in stdio would only copy the bytes again.
-  std::setvbuf(out, nullptr, _IONBF, 0);
-
-  static roads::Source source;
-  static roads::Sink sink;
-  // A roads.in that cannot be opened reads as an empty one.
-  std::FILE* in = std::fopen(roads::input_name, "rb");
-  if (in != nullptr) {
-    roads::open_file(source, in);
-  } else {
-    roads::open_memory(source, "", 0);
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) return print(usage);
+    if (std::strcmp(argv[i], "--version") == 0) return print("roads (batchtools) " BATCHTOOLS_VERSION "\n");
   }
-  roads::open_file(sink, out);
-
-  roads::Refusal refusal;
-  const roads::Outcome outcome = roads::run(source, sink, refusal);
-  if (in != nullptr) std::fclose(in);
-
-  std::string failure;  // the line for standard error; empty when the answer is written
-  switch (outcome) {
-    case roads::Outcome::done: break;
-    case roads::Outcome::refused:
-      failure = std::string(roads::input_name) + ":" + std::to_string(refusal.line) + ": " + refusal.message;
-      break;
-    case roads::Outcome::read_failed:
-      failure = std::string("cannot read ") + roads::input_name + ": " + std::strerror(source.read_error);
-      break;
-    case roads::Outcome::write_failed:
-      std::fclose(out);
-      return write_failure(sink.write_error);
+  set_up_signals();
+  try {
+    return answer();
+  } catch (const std::bad_alloc&) {
+    empty_output();
+    return fail("out of memory");
+  } catch (const std::exception& error) {
+    empty_output();
+    return fail(error.what());
   }
-  if (!failure.empty()) {
-    std::fclose(out);
-    return fail(failure);
-  }
-  if (std::fclose(out) != 0) return write_failure(errno);
-  return 0;
 }

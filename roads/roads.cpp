@@ -1,6 +1,9 @@
 #include "roads.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -25,11 +28,16 @@ const unsigned char* refill(Source& in, std::size_t keep) {
   std::memmove(in.buffer, in.end - keep, keep);
   const std::size_t room = Source::chunk - keep;
   std::size_t got = 0;
-  if (in.file != nullptr) {
-    got = std::fread(in.buffer + keep, 1, room, in.file);
-    if (got < room) {
-      if (std::ferror(in.file)) in.read_error = errno ? errno : EIO;
-      in.drained = true;
+  if (in.fd >= 0) {
+    while (got < room) {
+      const ssize_t n = ::read(in.fd, in.buffer + keep + got, room - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n < 0) in.read_error = errno;
+        in.drained = true;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
     }
   } else {
     got = in.memory_left < room ? in.memory_left : room;
@@ -230,10 +238,21 @@ std::string outside(std::int32_t town, std::int32_t towns) {
 
 void flush(Sink& out) {
   if (out.used > 0 && out.write_error == 0) {
-    if (out.file == nullptr) {
+    if (out.fd < 0) {
       out.text->append(out.buffer, out.used);
-    } else if (std::fwrite(out.buffer, 1, out.used, out.file) != out.used) {
-      out.write_error = errno ? errno : EIO;
+    } else {
+      const char* p = out.buffer;
+      std::size_t left = out.used;
+      while (left > 0) {
+        const ssize_t written = ::write(out.fd, p, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+          out.write_error = written < 0 ? errno : EIO;
+          break;
+        }
+        p += written;
+        left -= static_cast<std::size_t>(written);
+      }
     }
   }
   out.used = 0;
@@ -294,7 +313,7 @@ void prefetch_towns(std::int32_t road) {
 }  // namespace
 
 void open_memory(Source& in, const void* data, std::size_t size) {
-  in.file = nullptr;
+  in.fd = -1;
   in.memory = static_cast<const unsigned char*>(data);
   in.memory_left = size;
   in.next = in.end = in.buffer;
@@ -304,20 +323,20 @@ void open_memory(Source& in, const void* data, std::size_t size) {
   in.line = 1;
 }
 
-void open_file(Source& in, std::FILE* file) {
+void open_file(Source& in, int fd) {
   open_memory(in, nullptr, 0);
-  in.file = file;
+  in.fd = fd;
 }
 
 void open_memory(Sink& out, std::string& text) {
-  out.file = nullptr;
+  out.fd = -1;
   out.text = &text;
   out.used = 0;
   out.write_error = 0;
 }
 
-void open_file(Sink& out, std::FILE* file) {
-  out.file = file;
+void open_file(Sink& out, int fd) {
+  out.fd = fd;
   out.text = nullptr;
   out.used = 0;
   out.write_error = 0;

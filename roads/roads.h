@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "dsu.h"
@@ -21,7 +20,7 @@ inline constexpr std::int32_t capacity = dsu::capacity;  // towns and roads alik
 // buffer as it does at a byte 26 of the input.
 struct Source {
   static constexpr std::size_t chunk = 1 << 16;
-  std::FILE* file = nullptr;              // null: the bytes come from memory
+  int fd = -1;                            // -1: the bytes come from memory
   const unsigned char* memory = nullptr;  // the bytes not yet taken into the buffer
   std::size_t memory_left = 0;
   const unsigned char* next = nullptr;    // the next byte to read, in `buffer`
@@ -34,14 +33,14 @@ struct Source {
 
 // Precondition: `data` outlives the source.
 void open_memory(Source& in, const void* data, std::size_t size);
-// Precondition: `file` is open for reading in binary mode.
-void open_file(Source& in, std::FILE* file);
+// Precondition: `fd` is open for reading.
+void open_file(Source& in, int fd);
 
 // Where the output goes, through a fixed-size buffer: appended to a string, or
 // written to a file.
 struct Sink {
   static constexpr std::size_t chunk = 1 << 16;
-  std::FILE* file = nullptr;   // null: bytes are appended to *text
+  int fd = -1;                 // -1: bytes are appended to *text
   std::string* text = nullptr;
   std::size_t used = 0;        // bytes waiting in the buffer
   int write_error = 0;         // errno of a failed write, 0 otherwise; later bytes are dropped
@@ -50,8 +49,8 @@ struct Sink {
 
 // Precondition: `text` outlives the sink.
 void open_memory(Sink& out, std::string& text);
-// Precondition: `file` is open for writing in binary mode.
-void open_file(Sink& out, std::FILE* file);
+// Precondition: `fd` is open for writing.
+void open_file(Sink& out, int fd);
 
 enum class Outcome {
   done,          // the whole answer went to the sink

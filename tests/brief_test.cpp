@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BriefRun, testing::ValuesIn(cases), harness::cas
 TEST(BriefFiles, MissingInputIsRefusedWithTheLimitCondition) {
   harness::Run run = harness::run(PROGRAM_PATH, "brief", {});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error, limit_refusal + " (cannot open brief.in: No such file or directory)\n");
+  EXPECT_EQ(run.error, "brief: cannot open brief.in: No such file or directory; input limit violated: 1 <= l && l <= 10000\n");
   EXPECT_TRUE(run.output_exists);
   EXPECT_EQ(run.output, "");
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HaircutRun, testing::ValuesIn(cases), harness::c
 TEST(HaircutFiles, MissingInputIsRefusedWithTheNCondition) {
   harness::Run run = harness::run(PROGRAM_PATH, "haircut", {});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error, n_refusal + " (cannot open haircut.in: No such file or directory)\n");
+  EXPECT_EQ(run.error, "haircut: cannot open haircut.in: No such file or directory; input limit violated: 2 <= n && n <= 100000\n");
   EXPECT_TRUE(run.output_exists);
   EXPECT_EQ(run.output, "");
 }
@@ -115,11 +116,13 @@ TEST(HaircutSource, FileIsNotReadFarPastK) {
   ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), file), content.size());
   std::rewind(file);
   static haircut::Source source;
-  haircut::open_file(source, file);
+  static haircut::Sink sink;
+  haircut::open_file(source, fileno(file));
   std::string output, reason;
-  EXPECT_EQ(haircut::run(source, output, reason), haircut::Outcome::done);
+  haircut::open_memory(sink, output);
+  EXPECT_EQ(haircut::run(source, sink, reason), haircut::Outcome::done);
   EXPECT_EQ(output, line("3 1 1 1 1 2 2 2 3 3"));
-  EXPECT_LE(std::ftell(file), static_cast<long>(sizeof source.buffer));
+  EXPECT_LE(::lseek(fileno(file), 0, SEEK_CUR), static_cast<off_t>(sizeof source.buffer));
   std::fclose(file);
 }
 
@@ -129,12 +132,14 @@ TEST(HaircutSource, FileIsNotReadFarPastK) {
 // never grow along the circle.
 TEST(HaircutProperty, RunsAreBalancedArcsLaidFromPositionTwo) {
   static haircut::Source source;
+  static haircut::Sink sink;
   for (int n = 2; n <= 60; ++n) {
     for (int k = 1; k <= n; ++k) {
       const std::string input = std::to_string(n) + " " + std::to_string(k);
       std::string output, reason;
       haircut::open_memory(source, input.data(), input.size());
-      ASSERT_EQ(haircut::run(source, output, reason), haircut::Outcome::done) << input;
+      haircut::open_memory(sink, output);
+      ASSERT_EQ(haircut::run(source, sink, reason), haircut::Outcome::done) << input;
 
       ASSERT_GE(output.size(), 2u);
       ASSERT_EQ(output.substr(output.size() - 2), "\r\n") << input;

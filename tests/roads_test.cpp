@@ -140,7 +140,7 @@ roads::Outcome run_in_process(const std::string& input, bool from_file, std::str
     file = std::tmpfile();
     if (file == nullptr || std::fwrite(input.data(), 1, input.size(), file) != input.size()) return roads::Outcome::read_failed;
     std::rewind(file);
-    roads::open_file(source, file);
+    roads::open_file(source, fileno(file));
   } else {
     roads::open_memory(source, input.data(), input.size());
   }
