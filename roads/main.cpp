@@ -25,8 +25,6 @@ constexpr const char* usage =
 // FIFO is written as it is.
 int output_fd = -1;
 bool output_regular = false;
-// Set once this run owns the output: a fatal signal then empties it.
-volatile std::sig_atomic_t output_to_empty = -1;
 
 int fail(const char* line) {
   std::fprintf(stderr, "roads: %s\n", line);
@@ -43,26 +41,6 @@ int print(const char* text) {
   return 0;
 }
 
-extern "C" void empty_output_and_die(int signal) {
-  if (output_to_empty >= 0) (void)::ftruncate(output_to_empty, 0);
-  std::raise(signal);  // the handler was reset on entry, so this ends the process
-}
-
-// SIGPIPE and SIGXFSZ become write errors that are reported; a signal that
-// ends the run leaves no partial answer. A signal ignored by whoever started
-// the program stays ignored.
-void set_up_signals() {
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
-    struct sigaction action = {};
-    if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
-    action.sa_handler = empty_output_and_die;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal, &action, nullptr);
-  }
-}
 
 // Opens roads.out without emptying it, waits until no other run holds it,
 // then empties it: two runs in one folder write one after the other, and the
@@ -83,7 +61,6 @@ bool open_output(std::string& failure) {
     failure = system_error("cannot create", roads::output_name, errno);
     return false;
   }
-  output_to_empty = output_fd;
   return true;
 }
 
@@ -121,7 +98,6 @@ int answer() {
       empty_output();
       return fail(system_error("cannot write", roads::output_name, sink.write_error));
   }
-  output_to_empty = -1;
   if (::close(output_fd) != 0) return fail(system_error("cannot write", roads::output_name, errno));
   return 0;
 }
@@ -133,7 +109,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--help") == 0) return print(usage);
     if (std::strcmp(argv[i], "--version") == 0) return print("roads (batchtools) " BATCHTOOLS_VERSION "\n");
   }
-  set_up_signals();
+  // A reader that leaves, or a file-size limit, is then a write error to
+  // report instead of a signal that ends the run without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return answer();
   } catch (const std::bad_alloc&) {

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace harness {
 namespace {
@@ -47,47 +52,220 @@ void write_file(const std::string& path, const std::string& bytes, std::uint64_t
 
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
-}  // namespace
+// A fresh folder: `root` holds the program's standard streams, `work` is its
+// current directory.
+struct Folder {
+  std::string root, work;
+};
 
-Run run(const std::string& program, const std::string& name, const Setup& setup) {
+Folder make_folder() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/blackbox-XXXXXX";
-  check(::mkdtemp(root.data()) != nullptr, "mkdtemp");
-  const std::string work = root + "/work";
-  check(::mkdir(work.c_str(), 0755) == 0, "mkdir " + work);
-  const std::string in_path = work + "/" + name + ".in";
-  const std::string out_path = work + "/" + name + ".out";
-  const std::string err_path = root + "/stderr";
+  Folder folder;
+  folder.root = std::string(tmp && *tmp ? tmp : "/tmp") + "/blackbox-XXXXXX";
+  check(::mkdtemp(folder.root.data()) != nullptr, "mkdtemp");
+  folder.work = folder.root + "/work";
+  check(::mkdir(folder.work.c_str(), 0755) == 0, "mkdir " + folder.work);
+  return folder;
+}
 
-  if (setup.input) write_file(in_path, *setup.input, setup.input_size);
-  if (setup.output == OutputSlot::directory) check(::mkdir(out_path.c_str(), 0755) == 0, "mkdir");
-  if (setup.output == OutputSlot::full_disk) check(::symlink("/dev/full", out_path.c_str()) == 0, "symlink");
+void remove_folder(const Folder& folder) { ::nftw(folder.root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+void sleep_a_millisecond() {
+  const struct timespec pause = {0, 1000000};
+  ::nanosleep(&pause, nullptr);
+}
+
+// Starts `program` in the folder with the setup's arguments, signals and
+// limits; its standard streams go to files named after `tag` in the root.
+pid_t start(const std::string& program, const Folder& folder, const Setup& setup, const std::string& tag) {
+  // A reader that leaves must not end the test itself.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::string err_path = folder.root + "/" + tag + ".stderr";
+  const std::string out_path = folder.root + "/" + tag + ".stdout";
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), setup.args.begin(), setup.args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
 
   pid_t pid = ::fork();
   check(pid >= 0, "fork");
   if (pid == 0) {
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int null = ::open("/dev/null", O_RDWR);
-    if (err < 0 || null < 0 || ::chdir(work.c_str()) != 0) ::_exit(127);
+    // Only the three standard descriptors reach the program.
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (err < 0 || out < 0 || null < 0 || ::chdir(folder.work.c_str()) != 0) ::_exit(127);
     ::dup2(null, 0);
-    ::dup2(null, 1);
+    ::dup2(out, 1);
     ::dup2(err, 2);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    ::execv(program.c_str(), argv);
+    std::signal(SIGPIPE, setup.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    const std::pair<int, std::uint64_t> limits[] = {
+        {RLIMIT_FSIZE, setup.file_size_limit},
+        {RLIMIT_AS, setup.address_space_limit},
+        {RLIMIT_NOFILE, setup.open_files_limit},
+    };
+    for (const auto& [resource, value] : limits) {
+      if (value == 0) continue;
+      const struct rlimit limit = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+      if (::setrlimit(resource, &limit) != 0) ::_exit(127);
+    }
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadline() { return Clock::now() + std::chrono::seconds(deadline_seconds); }
+
+// Waits for the program until `until`, and kills it there unless told not
+// to. True once it has ended.
+bool finish(pid_t pid, Run& result, Clock::time_point until, bool kill_at_deadline = true) {
   int wstatus = 0;
-  check(::waitpid(pid, &wstatus, 0) == pid, "waitpid");
+  for (;;) {
+    const pid_t got = ::waitpid(pid, &wstatus, WNOHANG);
+    check(got >= 0, "waitpid");
+    if (got == pid) break;
+    if (Clock::now() >= until) {
+      if (!kill_at_deadline) return false;
+      ::kill(pid, SIGKILL);
+      check(::waitpid(pid, &wstatus, 0) == pid, "waitpid");
+      result.timed_out = true;
+      break;
+    }
+    sleep_a_millisecond();
+  }
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+  return true;
+}
+
+// Opens a FIFO for writing once the program has opened it for reading; -1
+// when the program ends first or the deadline passes.
+int open_fifo_writer(const std::string& path, pid_t pid) {
+  const Clock::time_point until = deadline();
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    check(errno == ENXIO, "open " + path);
+    siginfo_t info = {};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return -1;
+    if (Clock::now() >= until) return -1;
+    sleep_a_millisecond();
+  }
+}
+
+// Writes as much of `bytes` as the reader takes; it may leave early.
+void write_fifo(int fd, const std::string& bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+void collect(const Folder& folder, const std::string& name, const std::string& tag, Run& result) {
+  const std::string out_path = folder.work + "/" + name + ".out";
+  struct stat st;
+  if (::lstat(out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) result.output = read_file(out_path, &result.output_exists);
+  result.error = read_file(folder.root + "/" + tag + ".stderr");
+  result.standard_output = read_file(folder.root + "/" + tag + ".stdout");
+}
+
+}  // namespace
+
+Run run(const std::string& program, const std::string& name, const Setup& setup) {
+  const Folder folder = make_folder();
+  const std::string in_path = folder.work + "/" + name + ".in";
+  const std::string out_path = folder.work + "/" + name + ".out";
+
+  if (setup.input_slot == InputSlot::symlink_loop) check(::symlink((name + ".in").c_str(), in_path.c_str()) == 0, "symlink");
+  if (setup.input && setup.input_slot == InputSlot::fifo) check(::mkfifo(in_path.c_str(), 0644) == 0, "mkfifo");
+  if (setup.input && setup.input_slot == InputSlot::file) write_file(in_path, *setup.input, setup.input_size);
+  int output_reader = -1;
+  switch (setup.output) {
+    case OutputSlot::absent: break;
+    case OutputSlot::old_file: write_file(out_path, setup.old_output, 0); break;
+    case OutputSlot::directory: check(::mkdir(out_path.c_str(), 0755) == 0, "mkdir"); break;
+    case OutputSlot::full_disk: check(::symlink("/dev/full", out_path.c_str()) == 0, "symlink"); break;
+    case OutputSlot::fifo_reader_gone:
+      EXPECT_EQ(setup.input_slot, InputSlot::fifo) << "the reader leaves when the program opens its input";
+      check(::mkfifo(out_path.c_str(), 0644) == 0, "mkfifo");
+      output_reader = ::open(out_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      check(output_reader >= 0, "open " + out_path);
+      break;
+  }
 
   Run result;
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  struct stat st;
-  if (setup.output == OutputSlot::absent && ::lstat(out_path.c_str(), &st) == 0) {
-    result.output = read_file(out_path, &result.output_exists);
+  const pid_t pid = start(program, folder, setup, "run");
+  int input_writer = -1;
+  if (setup.input && setup.input_slot == InputSlot::fifo) {
+    // The program opens its output before its input, so by now it holds the
+    // output FIFO and its reader may go.
+    input_writer = open_fifo_writer(in_path, pid);
+    if (output_reader >= 0) ::close(output_reader);
+    output_reader = -1;
+    if (input_writer >= 0) write_fifo(input_writer, *setup.input);
   }
-  result.error = read_file(err_path);
-  ::nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  finish(pid, result, deadline());
+  if (input_writer >= 0) ::close(input_writer);
+  if (output_reader >= 0) ::close(output_reader);
+  collect(folder, name, "run", result);
+  remove_folder(folder);
   return result;
+}
+
+TwoRuns run_two_at_once(const std::string& program, const std::string& name, const std::string& first_input,
+                        const std::string& second_input) {
+  const Folder folder = make_folder();
+  const std::string in_path = folder.work + "/" + name + ".in";
+  check(::mkfifo(in_path.c_str(), 0644) == 0, "mkfifo");
+
+  TwoRuns runs;
+  const pid_t first = start(program, folder, {}, "first");
+  // Once the first run has opened its input it holds its output, and waits.
+  const int writer = open_fifo_writer(in_path, first);
+  check(::unlink(in_path.c_str()) == 0, "unlink " + in_path);
+  write_file(in_path, second_input, 0);
+  const pid_t second = start(program, folder, {}, "second");
+  // The second run may not finish while the first holds the output; give it
+  // time to show whether it does.
+  const bool second_ended = finish(second, runs.second, Clock::now() + std::chrono::milliseconds(300), false);
+  if (writer >= 0) {
+    write_fifo(writer, first_input);
+    ::close(writer);
+  }
+  finish(first, runs.first, deadline());
+  if (!second_ended) finish(second, runs.second, deadline());
+  collect(folder, name, "first", runs.first);
+  collect(folder, name, "second", runs.second);
+  runs.output = runs.second.output;
+  remove_folder(folder);
+  return runs;
+}
+
+std::uint64_t smallest_address_space(const std::string& program, const std::string& name, const std::string& input) {
+  constexpr std::uint64_t step = 64 << 10;
+  std::uint64_t fails = 0, works = std::uint64_t{1} << 30;
+  Setup setup;
+  setup.input = input;
+  while (works - fails > step) {
+    setup.address_space_limit = (fails + works) / 2;
+    if (run(program, name, setup).status == 0) {
+      works = setup.address_space_limit;
+    } else {
+      fails = setup.address_space_limit;
+    }
+  }
+  return works;
 }
 
 void expect_case(const std::string& program, const std::string& name, const Case& c) {

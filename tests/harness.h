@@ -9,33 +9,75 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace harness {
+
+// What stands where the program's input file goes.
+enum class InputSlot {
+  file,          // a regular file with the input's bytes (or none, without an input)
+  fifo,          // a FIFO: the input's bytes are written in full as soon as the program
+                 // opens it, and the writer keeps it open until the program has ended
+  symlink_loop,  // a symbolic link to itself, which cannot be opened
+};
 
 // What stands where the program's output file goes before it runs.
 enum class OutputSlot {
   absent,     // nothing: the program creates the file
+  old_file,   // a file holding `Setup::old_output`
   directory,  // a folder of that name, so the file cannot be created
   full_disk,  // a symbolic link to /dev/full, so every write fails
+  fifo_reader_gone,  // a FIFO whose only reader leaves once the program has opened
+                     // its input; needs InputSlot::fifo
 };
 
 struct Setup {
   std::optional<std::string> input;  // the input file's bytes; none: no input file
   std::uint64_t input_size = 0;      // when larger than the input, the file is extended
                                      // to this size with zero bytes (sparse, so cheap)
+  InputSlot input_slot = InputSlot::file;
   OutputSlot output = OutputSlot::absent;
+  std::string old_output;
+  std::vector<std::string> args;     // command-line arguments after the program's name
+  bool ignore_sigpipe = false;       // started with SIGPIPE ignored instead of at its default
+  // Resource limits set before the program starts; 0: none.
+  std::uint64_t file_size_limit = 0;      // bytes (RLIMIT_FSIZE)
+  std::uint64_t address_space_limit = 0;  // bytes (RLIMIT_AS)
+  std::uint64_t open_files_limit = 0;     // descriptors (RLIMIT_NOFILE)
 };
 
 struct Run {
   int status = -1;           // exit status; -1 when the program did not exit normally
+  int signal = 0;            // the signal that ended the program, 0 when it exited
+  bool timed_out = false;    // still running at the deadline, and killed
   bool output_exists = false;
-  std::string output;        // the output file's bytes
+  std::string output;        // the output file's bytes, when it is a regular file
   std::string error;         // everything written to standard error
+  std::string standard_output;
 };
+
+// No run may take longer: a program that hangs is killed and the run fails,
+// instead of hanging the suite.
+inline constexpr int deadline_seconds = 60;
 
 // Runs `program` in a new temporary folder that holds `<name>.in` as `setup`
 // says, then reads back `<name>.out`. The folder is removed afterwards.
 Run run(const std::string& program, const std::string& name, const Setup& setup);
+
+// Two runs in one folder at once. The first starts on a FIFO input and gets
+// its bytes only after the second has started on `second_input` (a regular
+// file put in the FIFO's place) and has ended or waited a while. `output` is
+// the output file as both leave it.
+struct TwoRuns {
+  Run first, second;
+  std::string output;
+};
+TwoRuns run_two_at_once(const std::string& program, const std::string& name, const std::string& first_input,
+                        const std::string& second_input);
+
+// The smallest address-space limit, to 64 KiB, under which `program` answers
+// `input` with status 0.
+std::uint64_t smallest_address_space(const std::string& program, const std::string& name, const std::string& input);
 
 // One row of a table of black-box cases: the exact input bytes and what the
 // run must show.

@@ -1,0 +1,221 @@
+// The three programs in hostile surroundings: resource limits, pipes whose
+// reader leaves, FIFO inputs held open, two runs in one folder, inputs that
+// cannot be opened, signals, and the command line.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using harness::InputSlot;
+using harness::OutputSlot;
+
+// The roads tables' size in this build.
+constexpr int roads_capacity = ROADS_CAPACITY;
+
+// A chain of n towns: every road is taken.
+std::string roads_chain(int n) {
+  std::string input = std::to_string(n) + " " + std::to_string(n - 1) + " 0\n";
+  for (int i = 1; i < n; ++i) input += std::to_string(i) + " " + std::to_string(i + 1) + " 0\n";
+  return input;
+}
+std::string roads_chain_answer(int n) {
+  std::string answer;
+  for (int i = 1; i < n; ++i) answer += std::to_string(i) + " ";
+  return answer;
+}
+
+std::string brief_long_message() {
+  std::string message;
+  while (message.size() < 9990) message += "http://abcdefghij/klm ";
+  message.resize(9990);
+  return message;
+}
+
+struct Program {
+  const char* name;
+  std::string path;
+  std::string small_input, small_answer;  // a few bytes each
+  std::string large_input, large_answer;  // an answer of well over a kilobyte
+  std::string cannot_open;                // the line for an input that cannot be opened, before the reason
+  std::string after_reason;               // and after it
+  std::string help;
+};
+
+std::string usage(const std::string& name) {
+  return "Usage: " + name + " [--help | --version]\nReads " + name + ".in in the current directory and writes " + name +
+         ".out there.\nOther arguments are ignored. The manual: man " + name + "\n";
+}
+
+std::vector<Program> programs() {
+  const int towns = roads_capacity < 100000 ? roads_capacity : 100000;
+  return {
+      {"brief", BRIEF_PATH, "3\nabcdef\n", "abcdef\r\n3\r\n", "10000\n" + brief_long_message() + "\n",
+       brief_long_message() + "\r\n0\r\n", "brief: cannot open brief.in: ", "; input limit violated: 1 <= l && l <= 10000",
+       usage("brief")},
+      {"haircut", HAIRCUT_PATH, "10 3\n", "3 1 1 1 1 2 2 2 3 3\r\n", "100000 100000\n",
+       [] {
+         std::string line = "100000";
+         for (int i = 1; i < 100000; ++i) line += " " + std::to_string(i);
+         return line + "\r\n";
+       }(),
+       "haircut: cannot open haircut.in: ", "; input limit violated: 2 <= n && n <= 100000", usage("haircut")},
+      {"roads", ROADS_PATH, "3 1 0\n2 3 0\n", "-1\r\n", roads_chain(towns), roads_chain_answer(towns),
+       "roads: cannot open roads.in: ", "", usage("roads")},
+  };
+}
+
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+
+std::string test_name(const testing::TestParamInfo<Program>& info) { return info.param.name; }
+
+class Surroundings : public testing::TestWithParam<Program> {};
+
+INSTANTIATE_TEST_SUITE_P(Programs, Surroundings, testing::ValuesIn(programs()), test_name);
+
+// A failure: one line on standard error, status 1, and an output file that
+// exists and is empty.
+void expect_failure(const harness::Run& run, const std::string& line) {
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error, line + "\n");
+  EXPECT_EQ(run.output, "");
+}
+
+void expect_answer(const harness::Run& run, const std::string& answer) {
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.output, answer);
+}
+
+TEST_P(Surroundings, FileSizeLimitBelowTheAnswer) {
+  const Program& p = GetParam();
+  harness::Setup setup;
+  setup.input = p.large_input;
+  setup.file_size_limit = 1024;
+  harness::Run run = harness::run(p.path, p.name, setup);
+  expect_failure(run, std::string(p.name) + ": cannot write " + p.name + ".out: File too large");
+  EXPECT_TRUE(run.output_exists);
+}
+
+// The output is a FIFO whose reader leaves before the answer comes; the
+// program must neither die of SIGPIPE nor hang on the FIFO.
+TEST_P(Surroundings, OutputReaderGone) {
+  const Program& p = GetParam();
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
+    harness::Setup setup;
+    setup.input = p.small_input;
+    setup.input_slot = InputSlot::fifo;
+    setup.output = OutputSlot::fifo_reader_gone;
+    setup.ignore_sigpipe = ignored;
+    expect_failure(harness::run(p.path, p.name, setup), std::string(p.name) + ": cannot write " + p.name + ".out: Broken pipe");
+  }
+}
+
+// The writer keeps the FIFO open after the input: the answer must not wait
+// for the end of the input.
+TEST_P(Surroundings, FifoInputHeldOpen) {
+  const Program& p = GetParam();
+  harness::Setup setup;
+  setup.input = p.small_input;
+  setup.input_slot = InputSlot::fifo;
+  expect_answer(harness::run(p.path, p.name, setup), p.small_answer);
+}
+
+// Memory does not grow with the input: under the smallest address space the
+// small input runs in, the large one runs too.
+TEST_P(Surroundings, LargeInputInTheSmallInputsAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than any limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than any limit leaves";
+#endif
+#endif
+  const Program& p = GetParam();
+  harness::Setup setup;
+  setup.input = p.large_input;
+  setup.address_space_limit = harness::smallest_address_space(p.path, p.name, p.small_input) + (128 << 10);
+  expect_answer(harness::run(p.path, p.name, setup), p.large_answer);
+}
+
+TEST_P(Surroundings, TwoRunsAtOnceNeverMixTheirAnswers) {
+  const Program& p = GetParam();
+  harness::TwoRuns runs = harness::run_two_at_once(p.path, p.name, p.small_input, p.large_input);
+  expect_answer(runs.first, runs.output);
+  EXPECT_EQ(runs.second.status, 0);
+  EXPECT_EQ(runs.second.error, "");
+  EXPECT_EQ(runs.output, p.large_answer);
+}
+
+TEST_P(Surroundings, InputThatCannotBeOpened) {
+  const Program& p = GetParam();
+  harness::Setup loop;
+  loop.input_slot = InputSlot::symlink_loop;
+  expect_failure(harness::run(p.path, p.name, loop), p.cannot_open + "Too many levels of symbolic links" + p.after_reason);
+
+  // The output takes descriptor 3, the last one.
+  harness::Setup descriptors;
+  descriptors.input = p.small_input;
+  descriptors.open_files_limit = 4;
+  harness::Run run = harness::run(p.path, p.name, descriptors);
+  expect_failure(run, p.cannot_open + "Too many open files" + p.after_reason);
+  EXPECT_TRUE(run.output_exists);
+}
+
+// An earlier answer is emptied in place, whether this run answers or fails.
+TEST_P(Surroundings, OldOutputIsReplacedWhole) {
+  const Program& p = GetParam();
+  harness::Setup setup;
+  setup.output = OutputSlot::old_file;
+  setup.old_output = std::string(5000, 'x');
+  setup.input = p.small_input;
+  expect_answer(harness::run(p.path, p.name, setup), p.small_answer);
+  setup.input_slot = InputSlot::symlink_loop;
+  setup.input.reset();
+  expect_failure(harness::run(p.path, p.name, setup), p.cannot_open + "Too many levels of symbolic links" + p.after_reason);
+}
+
+// --help and --version answer on standard output and touch no file; any
+// other argument is ignored.
+TEST_P(Surroundings, CommandLine) {
+  const Program& p = GetParam();
+  struct Row {
+    std::vector<std::string> args;
+    std::string standard_output;
+  };
+  for (const Row& row : {Row{{"--help"}, p.help}, Row{{"extra", "--version"}, std::string(p.name) + " (batchtools) " BATCHTOOLS_VERSION "\n"}}) {
+    SCOPED_TRACE(row.args.back());
+    harness::Setup setup;
+    setup.input = p.small_input;
+    setup.args = row.args;
+    harness::Run run = harness::run(p.path, p.name, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.standard_output, row.standard_output);
+    EXPECT_EQ(run.error, "");
+    EXPECT_FALSE(run.output_exists);
+
+    setup.output = OutputSlot::old_file;
+    setup.old_output = "an earlier answer";
+    run = harness::run(p.path, p.name, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "an earlier answer");
+  }
+  harness::Setup ignored;
+  ignored.input = p.small_input;
+  ignored.args = {"-x", "input.txt", "--", "--helper"};
+  harness::Run run = harness::run(p.path, p.name, ignored);
+  expect_answer(run, p.small_answer);
+  EXPECT_EQ(run.standard_output, "");
+}
+
+}  // namespace
