@@ -99,6 +99,8 @@ pid_t start(const std::string& program, const Folder& folder, const Setup& setup
     ::dup2(null, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    // Nor any descriptor the test process was given without close-on-exec.
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     std::signal(SIGPIPE, setup.ignore_sigpipe ? SIG_IGN : SIG_DFL);
     const std::pair<int, std::uint64_t> limits[] = {
         {RLIMIT_FSIZE, setup.file_size_limit},

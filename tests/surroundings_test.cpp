@@ -15,6 +15,19 @@ namespace {
 using harness::InputSlot;
 using harness::OutputSlot;
 
+// AddressSanitizer's runtime needs address space and descriptors of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
 // The roads tables' size in this build.
 constexpr int roads_capacity = ROADS_CAPACITY;
 
@@ -134,13 +147,7 @@ TEST_P(Surroundings, FifoInputHeldOpen) {
 // Memory does not grow with the input: under the smallest address space the
 // small input runs in, the large one runs too.
 TEST_P(Surroundings, LargeInputInTheSmallInputsAddressSpace) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than any limit leaves";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than any limit leaves";
-#endif
-#endif
+  if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than any limit leaves";
   const Program& p = GetParam();
   harness::Setup setup;
   setup.input = p.large_input;
@@ -163,6 +170,7 @@ TEST_P(Surroundings, InputThatCannotBeOpened) {
   loop.input_slot = InputSlot::symlink_loop;
   expect_failure(harness::run(p.path, p.name, loop), p.cannot_open + "Too many levels of symbolic links" + p.after_reason);
 
+  if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more descriptors than the limit leaves";
   // The output takes descriptor 3, the last one.
   harness::Setup descriptors;
   descriptors.input = p.small_input;
