@@ -125,6 +125,26 @@ void flush(Sink& out) {
   out.used = 0;
 }
 
+// Puts `count` copies of the `length` bytes at `text`: one copy, then copies
+// of what is laid, doubling, so that a long run costs a few large moves
+// instead of one small one per position.
+void put_copies(Sink& out, const char* text, std::size_t length, int count) {
+  while (count > 0) {
+    const std::size_t room = (Sink::chunk - out.used) / length;
+    if (room == 0) {
+      flush(out);
+      continue;
+    }
+    const std::size_t copies = room < static_cast<std::size_t>(count) ? room : static_cast<std::size_t>(count);
+    char* const start = out.buffer + out.used;
+    const std::size_t size = copies * length;
+    std::memcpy(start, text, length);
+    for (std::size_t laid = length; laid < size; laid *= 2) std::memcpy(start + laid, start, laid < size - laid ? laid : size - laid);
+    out.used += size;
+    count -= static_cast<int>(copies);
+  }
+}
+
 }  // namespace
 
 void open_memory(Source& in, const void* data, std::size_t size) {
@@ -170,11 +190,7 @@ void assign_runs(int n, int k, Sink& out) {
     char number[16];  // a blank and the digits of any int
     number[0] = ' ';
     const std::size_t length = static_cast<std::size_t>(put_number(number + 1, run) - number);
-    for (int i = 0; i < size; ++i) {
-      if (out.used > Sink::chunk) flush(out);
-      std::memcpy(out.buffer + out.used, number, length);
-      out.used += length;
-    }
+    put_copies(out, number, length, size);
   }
   if (out.used > Sink::chunk) flush(out);
   std::memcpy(out.buffer + out.used, "\r\n", 2);

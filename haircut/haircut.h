@@ -33,7 +33,7 @@ void open_file(Source& in, int fd);
 // Where the output goes, through a fixed-size buffer, so that memory does not
 // grow with n: appended to a string, or written to a file.
 struct Sink {
-  static constexpr std::size_t chunk = 1 << 14;
+  static constexpr std::size_t chunk = 1 << 16;
   int fd = -1;                  // -1: bytes are appended to *text
   std::string* text = nullptr;
   std::size_t used = 0;         // bytes waiting in the buffer

@@ -32,6 +32,21 @@ std::string all_in_one_run(int n) {
   return line(numbers);
 }
 
+// The runs laid one position at a time from position 2 around the circle.
+std::string laid_one_by_one(int n, int k) {
+  std::vector<int> run_of(static_cast<std::size_t>(n) + 1);
+  int position = 2;
+  for (int run = 1; run <= k; ++run) {
+    for (int i = 0; i < n / k + (run <= n % k ? 1 : 0); ++i) {
+      run_of[static_cast<std::size_t>(position)] = run;
+      position = position == n ? 1 : position + 1;
+    }
+  }
+  std::string numbers = std::to_string(run_of[1]);
+  for (int p = 2; p <= n; ++p) numbers += " " + std::to_string(run_of[static_cast<std::size_t>(p)]);
+  return line(numbers);
+}
+
 const std::vector<Case> cases = {
     // Laying the runs.
     {"two positions one run", "2 1\n", line("1 1")},
@@ -43,6 +58,8 @@ const std::vector<Case> cases = {
     {"k = 1", "9 1\n", line("1 1 1 1 1 1 1 1 1")},
     {"largest n", "100000 100000\n", every_position_its_own_run(100000)},
     {"largest n, one run", "100000 1", all_in_one_run(100000)},
+    {"long uneven runs across buffer ends", "99999 7", laid_one_by_one(99999, 7)},
+    {"many short uneven runs", "99999 40000", laid_one_by_one(99999, 40000)},
 
     // Reading n and k.
     {"CR LF line breaks", "10\r\n3\r\n", line("3 1 1 1 1 2 2 2 3 3")},
