@@ -22,17 +22,32 @@ instructions() {  # instructions executed by one run of "$@", in the current fol
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
 
-# Times the commands in turn with hyperfine, <runs> runs each after 5 warm-up
-# runs, into the CSV file <csv>. A command with arguments is one string.
-time_commands() {  # time_commands <csv> <runs> <command>...
-  local csv="$1" runs="$2"
+# Times the commands in turn with hyperfine: rounds of 5 runs of each command
+# (after 2 warm-up runs) until each has run at least <runs> times, so that a
+# change in the machine's load between rounds falls on all of them alike.
+# Writes <table>: per command its median and slowest time in seconds.
+# A command with arguments is one string.
+time_commands() {  # time_commands <table> <runs> <command>...
+  local table="$1" runs="$2" round
   shift 2
-  hyperfine -N --warmup 5 --runs "$runs" --export-csv "$csv" "$@" >/dev/null 2>&1
+  : >"$table.times"
+  for ((round = 0; round * 5 < runs; ++round)); do
+    hyperfine -N --warmup 2 --runs 5 --export-json "$table.json" "$@" >/dev/null 2>&1
+    # hyperfine's JSON has one "command" line per command, then its times one a line.
+    awk '/"command":/ { sub(/^[^:]*: *"/, ""); sub(/",?$/, ""); command = $0 }
+         /"times":/ { times = 1; next }
+         times && /]/ { times = 0 }
+         times { sub(/,$/, ""); printf "%s\t%s\n", command, $1 + 0 }' "$table.json" >>"$table.times"
+  done
+  sort -t "$(printf '\t')" -k1,1 -k2,2g "$table.times" |
+    awk -F '\t' 'function out() { if (n) printf "%s\t%s\t%s\n", command, (n % 2 ? t[(n + 1) / 2] : (t[n / 2] + t[n / 2 + 1]) / 2), t[n] }
+                 $1 != command { out(); command = $1; n = 0 }
+                 { t[++n] = $2 }
+                 END { out() }' >"$table"
 }
-# A column of hyperfine's CSV export (command,mean,stddev,median,user,system,min,max)
-# for one command, in milliseconds.
-median_ms() { awk -F, -v cmd="$2" 'NR > 1 && $1 == cmd { printf "%.2f", $4 * 1000 }' "$1"; }
-slowest_ms() { awk -F, -v cmd="$2" 'NR > 1 && $1 == cmd { printf "%.2f", $8 * 1000 }' "$1"; }
+# The median or slowest time of a command in <table>, in milliseconds.
+median_ms() { awk -F '\t' -v cmd="$2" '$1 == cmd { printf "%.2f", $2 * 1000 }' "$1"; }
+slowest_ms() { awk -F '\t' -v cmd="$2" '$1 == cmd { printf "%.2f", $3 * 1000 }' "$1"; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 human_size() { awk -v b="$1" 'BEGIN { if (b < 10000) printf "%d B", b; else if (b < 1e6) printf "%.1f kB", b / 1e3; else printf "%.1f MB", b / 1e6 }'; }
