@@ -54,12 +54,13 @@ human_size() { awk -v b="$1" 'BEGIN { if (b < 10000) printf "%d B", b; else if (
 thousands() { awk -v a="$1" 'BEGIN { printf "%.0f k", a / 1e3 }'; }
 millions() { awk -v a="$1" 'BEGIN { printf "%.2f M", a / 1e6 }'; }
 
-# The machine the figures come from: processor, cores, system and compiler
+# The machine the figures come from: processor, cores, hypervisor, system and compiler
 # (the C++ compiler of the CMake build folder <folder>).
 machine() {  # machine <build folder>
-  local cpu os cxx
+  local cpu vm os cxx
   cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
+  vm=$(lscpu | sed -n 's/^Hypervisor vendor: *\(.*\)/, a \1 virtual machine/p')
   os=$(. /etc/os-release && echo "$PRETTY_NAME")
   cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$1/CMakeCache.txt")
-  echo "$cpu, $(nproc) cores; $os; $("$cxx" --version | head -n 1)"
+  echo "$cpu, $(nproc) cores$vm; $os; $("$cxx" --version | head -n 1)"
 }
