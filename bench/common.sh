@@ -32,7 +32,11 @@ time_commands() {  # time_commands <table> <runs> <command>...
   shift 2
   : >"$table.times"
   for ((round = 0; round * 5 < runs; ++round)); do
-    hyperfine -N --warmup 2 --runs 5 --export-json "$table.json" "$@" >/dev/null 2>&1
+    # Its warnings about outliers come with every round; only a failure is shown.
+    if ! hyperfine -N --style none --warmup 2 --runs 5 --export-json "$table.json" "$@" >/dev/null 2>"$table.errors"; then
+      cat "$table.errors" >&2
+      return 1
+    fi
     # hyperfine's JSON has one "command" line per command, then its times one a line.
     awk '/"command":/ { sub(/^[^:]*: *"/, ""); sub(/",?$/, ""); command = $0 }
          /"times":/ { times = 1; next }
