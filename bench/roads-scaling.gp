@@ -4,7 +4,9 @@
 data = ARG1
 set terminal svg size 760,480 dynamic font "sans,12" background "white"
 set output ARG2
-set title "roads against the floor (bench/scale)\n" . ARG3 noenhanced
+# The title's second line is left empty for the machine, in a smaller font.
+set title "roads against the floor (bench/scale)\n "
+set label 1 ARG3 at screen 0.5, screen 0.925 center font "sans,10" noenhanced
 set logscale x
 set xrange [7000:5700000]
 set format x "%.0s%c"
