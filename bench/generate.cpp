@@ -51,7 +51,7 @@ std::string roads_input(std::int32_t n, std::int32_t k, const std::vector<Road>&
 // A random tree over all towns plus one more road of type 0, in random order;
 // k is the tree's number of type-1 roads, so the answer is a whole tree.
 std::string connected_network(std::int32_t towns) {
-  std::vector<std::int32_t> label(towns);
+  std::vector<std::int32_t> label(static_cast<std::size_t>(towns));
   for (std::int32_t i = 0; i < towns; ++i) label[static_cast<std::size_t>(i)] = i + 1;
   shuffle(label);
   std::vector<Road> roads;
