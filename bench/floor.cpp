@@ -3,6 +3,7 @@
 // to <name>.out, both with the buffer size the programs use.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
   }
   std::fclose(in);
 
-  for (std::size_t i = 0; i < sizeof buffer; ++i) buffer[i] = static_cast<char>('0' + i % 10);
+  // Only as many bytes as one write takes: a short answer fills no more.
+  std::memset(buffer, '0', left < sizeof buffer ? static_cast<std::size_t>(left) : sizeof buffer);
   while (left > 0) {
     const std::size_t chunk = left < sizeof buffer ? static_cast<std::size_t>(left) : sizeof buffer;
     if (std::fwrite(buffer, 1, chunk, out) != chunk) return 1;

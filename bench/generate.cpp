@@ -1,8 +1,11 @@
-// generate <folder>: writes the benchmark's inputs, the largest each program
-// takes, into <folder>/<case>/<program>.in. The same bytes on every machine:
-// the generator has its own random numbers and shuffle.
+// generate <folder> [towns]: writes the benchmark's inputs into
+// <folder>/<case>/<program>.in: brief's and haircut's largest, and roads'
+// two networks of <towns> towns and as many roads (400,000 by default, the
+// largest the default build takes). The same bytes on every machine: the
+// generator has its own random numbers and shuffle.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -45,12 +48,10 @@ std::string roads_input(std::int32_t n, std::int32_t k, const std::vector<Road>&
   return text;
 }
 
-constexpr std::int32_t towns = 400000;
-
 // A random tree over all towns plus one more road of type 0, in random order;
 // k is the tree's number of type-1 roads, so the answer is a whole tree.
-std::string connected_network() {
-  std::vector<std::int32_t> label(towns);
+std::string connected_network(std::int32_t towns) {
+  std::vector<std::int32_t> label(static_cast<std::size_t>(towns));
   for (std::int32_t i = 0; i < towns; ++i) label[static_cast<std::size_t>(i)] = i + 1;
   shuffle(label);
   std::vector<Road> roads;
@@ -66,10 +67,10 @@ std::string connected_network() {
 }
 
 // As many random roads as towns: a giant group and many left out, so -1.
-std::string random_network() {
+std::string random_network(std::int32_t towns) {
   std::vector<Road> roads;
   for (std::int32_t i = 0; i < towns; ++i) roads.push_back({1 + below(towns), 1 + below(towns), below(2)});
-  return roads_input(towns, 100000, roads);
+  return roads_input(towns, towns / 4, roads);
 }
 
 // A 10,000-byte message of links and words, and a limit far below it.
@@ -93,14 +94,16 @@ std::string long_message() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: generate <folder>\n");
+  const long towns = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 400000;
+  if (argc < 2 || argc > 3 || towns < 2 || towns > 100000000) {
+    std::fprintf(stderr, "usage: generate <folder> [towns, 2 to 100000000]\n");
     return 2;
   }
   const std::string folder = argv[1];
   ::mkdir(folder.c_str(), 0755);
-  const bool ok = write(folder + "/roads-connected", "roads.in", connected_network()) &&
-                  write(folder + "/roads-random", "roads.in", random_network()) &&
+  const auto n = static_cast<std::int32_t>(towns);
+  const bool ok = write(folder + "/roads-connected", "roads.in", connected_network(n)) &&
+                  write(folder + "/roads-random", "roads.in", random_network(n)) &&
                   write(folder + "/haircut", "haircut.in", "100000 7\n") &&
                   write(folder + "/brief", "brief.in", long_message());
   if (!ok) {
