@@ -131,7 +131,11 @@ int shorten(std::string_view message, int limit, std::string& result) {
     const bool link_starts = i + 7 < length && (i == 0 || message[i - 1] == ' ') &&
                              message.compare(i, 7, "http://") == 0 && message[i + 7] != ' ';
     if (!link_starts) {
-      result += message[i++];
+      // No link starts before the byte after the next blank: copy up to it whole.
+      const std::size_t blank = message.find(' ', i);
+      const std::size_t next = blank == std::string_view::npos ? length : blank + 1;
+      result.append(message, i, next - i);
+      i = next;
       continue;
     }
     std::size_t j = i;
@@ -167,8 +171,21 @@ Outcome run(Source& in, std::string& output, std::string& reason) {
 
   std::string message;
   message.reserve(max_message);
-  for (int c = get(in); c != end_of_input && c != '\n'; c = get(in)) {
-    if (message.size() == max_message) return Outcome::message_refused;  // the 10001st byte
+  for (;;) {
+    // Bytes that are no CR, LF or byte 26 are taken a span at a time; those
+    // three go through get(), which knows what they mean.
+    if (!in.ended && fill(in)) {
+      const unsigned char* stop = in.next;
+      while (stop < in.end && *stop != '\n' && *stop != '\r' && *stop != 26) ++stop;
+      const std::size_t span = static_cast<std::size_t>(stop - in.next);
+      if (message.size() + span > max_message) return Outcome::message_refused;  // a 10001st byte
+      message.append(reinterpret_cast<const char*>(in.next), span);
+      in.next = stop;
+      if (stop == in.end) continue;
+    }
+    const int c = get(in);
+    if (c == end_of_input || c == '\n') break;
+    if (message.size() == max_message) return Outcome::message_refused;
     message += static_cast<char>(c);
   }
   if (in.read_error) return Outcome::read_failed;
