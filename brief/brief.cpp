@@ -93,10 +93,16 @@ bool read_int(Source& in, std::int32_t& value, std::string& reason) {
 }
 
 // The bytes that may stand inside a link; a blank ends one and any other byte
-// makes it foreign.
-bool in_link_alphabet(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == ':' || c == '/';
-}
+// makes it foreign. A table, since a link is scanned a byte at a time.
+struct LinkAlphabet {
+  bool holds[256] = {};
+  constexpr LinkAlphabet() {
+    for (int c = 'a'; c <= 'z'; ++c) holds[c] = true;
+    for (int c = '0'; c <= '9'; ++c) holds[c] = true;
+    holds['.'] = holds[':'] = holds['/'] = true;
+  }
+};
+constexpr LinkAlphabet link_alphabet;
 
 void append_number(std::string& out, int value) {
   char digits[12];
@@ -139,7 +145,7 @@ int shorten(std::string_view message, int limit, std::string& result) {
       continue;
     }
     std::size_t j = i;
-    while (j < length && message[j] != ' ' && in_link_alphabet(static_cast<unsigned char>(message[j]))) ++j;
+    while (j < length && link_alphabet.holds[static_cast<unsigned char>(message[j])]) ++j;
     if (j < length && message[j] != ' ') {
       // A foreign byte refuses the link; what follows it is ordinary text.
       result.append(message, i, j + 1 - i);
