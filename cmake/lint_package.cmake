@@ -1,0 +1,20 @@
+# Builds the Debian package into a scratch folder and runs lintian on it; fails
+# on any error or warning but the missing copyright file (the project has no
+# licence yet). Installs nothing.
+# Usage (in the build folder): cmake -D CPACK=<cpack> -D TOOL_LINTIAN=<lintian>
+#   -D SCRATCH=<folder> -P lint_package.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+include(${CMAKE_CURRENT_LIST_DIR}/make_package.cmake)
+execute_process(
+  COMMAND "${TOOL_LINTIAN}" --fail-on error,warning --suppress-tags no-copyright-file
+    --display-info "${package}"
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE report
+  ERROR_VARIABLE report)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "lintian (status ${status}) on ${package}:\n${report}")
+endif()
+message(STATUS "lintian on ${package}:\n${report}")
+file(REMOVE_RECURSE "${SCRATCH}")
