@@ -1,7 +1,8 @@
 # Builds the Debian package into a scratch folder and checks its contents and
 # control fields. Installs nothing.
 # Usage (in the build folder): cmake -D CPACK=<cpack> -D TOOL_DPKG_DEB=<dpkg-deb>
-#   -D SCRATCH=<folder> -D NAME=<package> -D VERSION=<version> -P check_package.cmake
+#   -D SCRATCH=<folder> -D NAME=<package> -D VERSION=<version> [-D SANITIZED=ON]
+#   -P check_package.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -56,8 +57,14 @@ if(NOT Architecture MATCHES "^[a-z0-9-]+$" OR Architecture STREQUAL "all")
   string(APPEND failures "Architecture '${Architecture}' is not a machine architecture\n")
 endif()
 # libstdc++ and libgcc are linked into the programs: the C library is the only
-# shared library they need.
-if(NOT Depends MATCHES "^libc6( \\(>= [^)]+\\))?$")
+# shared library they need, but for the sanitizers' runtimes in a build with
+# SANITIZED on.
+set(libraries "${Depends}")
+if(SANITIZED)
+  string(REGEX REPLACE "(^|, )lib[a-z]+san[0-9]+( \\([^)]+\\))?" "" libraries "${libraries}")
+  string(REGEX REPLACE "^, " "" libraries "${libraries}")
+endif()
+if(NOT libraries MATCHES "^libc6( \\(>= [^)]+\\))?$")
   string(APPEND failures "Depends '${Depends}' is not libc6 alone\n")
 endif()
 if(Section STREQUAL "" OR Description STREQUAL "")

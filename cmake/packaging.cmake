@@ -29,17 +29,23 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DO
 include(CPack)
 
 if(BUILD_TESTING)
-  include(${CMAKE_CURRENT_LIST_DIR}/tool_test.cmake)
   # CPack needs file and dpkg-shlibdeps to work out the package's dependencies.
   set(package_tools dpkg-deb dpkg-shlibdeps file)
   set(package_settings
     "CPACK=${CMAKE_CPACK_COMMAND}"
     "NAME=${CPACK_PACKAGE_NAME}"
     "VERSION=${PROJECT_VERSION}")
+  # A sanitizer build's programs also depend on the sanitizers' runtimes.
+  string(FIND "${CMAKE_CXX_FLAGS}" "-fsanitize=" sanitizer_flag)
+  if(sanitizer_flag EQUAL -1)
+    set(sanitized OFF)
+  else()
+    set(sanitized ON)
+  endif()
   add_tool_test(package.deb
     TOOLS ${package_tools}
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/check_package.cmake
-    DEFINE ${package_settings} "SCRATCH=${CMAKE_BINARY_DIR}/package-test"
+    DEFINE ${package_settings} "SCRATCH=${CMAKE_BINARY_DIR}/package-test" "SANITIZED=${sanitized}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   add_tool_test(package.lintian
     TOOLS ${package_tools} lintian
