@@ -3,7 +3,7 @@
 # Adds a test that runs `cmake -P <script>` and needs the given programs. Each
 # program is looked up on PATH into TOOL_<PROGRAM> (TOOL_DPKG_DEB for dpkg-deb)
 # and handed to the script under that name. When one is missing the test is
-# still listed, but is skipped, and says which programs it lacks (at configure
+# still listed, but is skipped, and names the programs it lacks (at configure
 # time, and in its output with ctest -V).
 function(add_tool_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SCRIPT;WORKING_DIRECTORY" "TOOLS;DEFINE")
@@ -21,9 +21,9 @@ function(add_tool_test name)
   endforeach()
   if(NOT missing STREQUAL "")
     list(JOIN missing ", " names)
-    message(STATUS "Test ${name} is skipped: it needs ${names}, not found on PATH")
-    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "${name} skipped: it needs ${names}, not found on PATH")
-    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION " skipped: it needs ")
+    message(STATUS "Test ${name} is skipped, not found on PATH: ${names}")
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "${name} skipped, not found on PATH: ${names}")
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION " skipped, not found on PATH: ")
     return()
   endif()
   foreach(definition IN LISTS arg_DEFINE)
