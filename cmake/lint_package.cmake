@@ -1,6 +1,7 @@
 # Builds the Debian package into a scratch folder and runs lintian on it; fails
 # on any error or warning but the missing copyright file (the project has no
-# licence yet). Installs nothing.
+# licence yet), and on the tags for programs built without Debian's hardening
+# flags or with unneeded sections. Installs nothing.
 # Usage (in the build folder): cmake -D CPACK=<cpack> -D TOOL_LINTIAN=<lintian>
 #   -D SCRATCH=<folder> -P lint_package.cmake
 
@@ -13,7 +14,9 @@ execute_process(
   RESULT_VARIABLE status
   OUTPUT_VARIABLE report
   ERROR_VARIABLE report)
-if(NOT status EQUAL 0)
+# The programs' hardening and stripping show only as information tags, which
+# fail the test too.
+if(NOT status EQUAL 0 OR report MATCHES "hardening-|binary-has-unneeded-section")
   message(FATAL_ERROR "lintian (status ${status}) on ${package}:\n${report}")
 endif()
 message(STATUS "lintian on ${package}:\n${report}")
