@@ -1,9 +1,9 @@
 # Builds the Debian package into a scratch folder and runs lintian on it; fails
 # on any error or warning but the missing copyright file (the project has no
-# licence yet), and on the tags for programs built without Debian's hardening
-# flags or with unneeded sections. Installs nothing.
+# licence yet), and on the tags for programs left with unneeded sections or,
+# with HARDENED on, built without Debian's hardening flags. Installs nothing.
 # Usage (in the build folder): cmake -D CPACK=<cpack> -D TOOL_LINTIAN=<lintian>
-#   -D SCRATCH=<folder> -P lint_package.cmake
+#   -D SCRATCH=<folder> [-D HARDENED=ON] -P lint_package.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -14,9 +14,13 @@ execute_process(
   RESULT_VARIABLE status
   OUTPUT_VARIABLE report
   ERROR_VARIABLE report)
-# The programs' hardening and stripping show only as information tags, which
-# fail the test too.
-if(NOT status EQUAL 0 OR report MATCHES "hardening-|binary-has-unneeded-section")
+# The programs' stripping, and their hardening in a build with HARDENED on,
+# show only as information tags, which fail the test too.
+set(unwanted "binary-has-unneeded-section")
+if(HARDENED)
+  string(APPEND unwanted "|hardening-")
+endif()
+if(NOT status EQUAL 0 OR report MATCHES "${unwanted}")
   message(FATAL_ERROR "lintian (status ${status}) on ${package}:\n${report}")
 endif()
 message(STATUS "lintian on ${package}:\n${report}")

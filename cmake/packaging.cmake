@@ -47,9 +47,15 @@ if(BUILD_TESTING)
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/check_package.cmake
     DEFINE ${package_settings} "SCRATCH=${CMAKE_BINARY_DIR}/package-test" "SANITIZED=${sanitized}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  # Only an optimised build gets every hardening flag (see programs.cmake).
+  if(HARDENING AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    set(hardened ON)
+  else()
+    set(hardened OFF)
+  endif()
   add_tool_test(package.lintian
     TOOLS ${package_tools} lintian
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/lint_package.cmake
-    DEFINE ${package_settings} "SCRATCH=${CMAKE_BINARY_DIR}/package-lint"
+    DEFINE ${package_settings} "SCRATCH=${CMAKE_BINARY_DIR}/package-lint" "HARDENED=${hardened}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
