@@ -73,11 +73,10 @@ endif()
 
 # The newest changelog entry is this version's.
 file(REMOVE_RECURSE "${SCRATCH}/files")
-execute_process(COMMAND "${TOOL_DPKG_DEB}" -x "${package}" "${SCRATCH}/files" RESULT_VARIABLE status)
+execute_process(COMMAND "${TOOL_DPKG_DEB}" -x "${package}" "${SCRATCH}/files")
 execute_process(
   COMMAND gzip -dc "${SCRATCH}/files/usr/share/doc/${NAME}/changelog.gz"
-  OUTPUT_VARIABLE changelog
-  RESULT_VARIABLE status)
+  OUTPUT_VARIABLE changelog)
 string(REGEX MATCH "^[^\n]*" newest "${changelog}")
 if(NOT newest MATCHES "^${NAME} \\(${VERSION}\\) ")
   string(APPEND failures "the changelog starts with '${newest}', not with version ${VERSION}\n")

@@ -36,11 +36,10 @@ if(BUILD_TESTING)
     "NAME=${CPACK_PACKAGE_NAME}"
     "VERSION=${PROJECT_VERSION}")
   # A sanitizer build's programs also depend on the sanitizers' runtimes.
-  string(FIND "${CMAKE_CXX_FLAGS}" "-fsanitize=" sanitizer_flag)
-  if(sanitizer_flag EQUAL -1)
-    set(sanitized OFF)
-  else()
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
     set(sanitized ON)
+  else()
+    set(sanitized OFF)
   endif()
   add_tool_test(package.deb
     TOOLS ${package_tools}
