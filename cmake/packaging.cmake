@@ -46,8 +46,12 @@ if(BUILD_TESTING)
     SCRIPT ${CMAKE_CURRENT_LIST_DIR}/check_package.cmake
     DEFINE ${package_settings} "SCRATCH=${CMAKE_BINARY_DIR}/package-test" "SANITIZED=${sanitized}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  # Only an optimised build gets every hardening flag (see programs.cmake).
-  if(HARDENING AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  # Only an optimised build gets every hardening flag (see programs.cmake), and
+  # only GCC fortifies the programs' calls here: Debian 12's glibc fortifies
+  # the printf family for GCC alone, so lintian sees no fortified call in a
+  # Clang build.
+  if(HARDENING AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+     AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     set(hardened ON)
   else()
     set(hardened OFF)
