@@ -70,8 +70,12 @@ bool open_output(std::string& failure) {
   return true;
 }
 
-void empty_output() {
-  if (output_regular) (void)::ftruncate(output_fd, 0);
+// Empties a regular output file after a failure; false when even that fails.
+bool empty_output() { return !output_regular || ::ftruncate(output_fd, 0) == 0; }
+
+// The line for a failure after the answer was begun.
+std::string after_emptying(const std::string& failure) {
+  return empty_output() ? failure : failure + "; " + system_error("cannot empty", brief::output_name, errno);
 }
 
 // Writes all of `text`; 0, or the errno of the failure.
@@ -109,8 +113,7 @@ int answer() {
     case brief::Outcome::read_failed: return fail(system_error("cannot read", brief::input_name, source.read_error));
   }
   if (const int error = write_all(output)) {
-    empty_output();
-    return fail(system_error("cannot write", brief::output_name, error));
+    return fail(after_emptying(system_error("cannot write", brief::output_name, error)));
   }
   if (::close(output_fd) != 0) return fail(system_error("cannot write", brief::output_name, errno));
   return 0;
@@ -130,10 +133,9 @@ int main(int argc, char** argv) {
   try {
     return answer();
   } catch (const std::bad_alloc&) {
-    empty_output();
-    return fail("out of memory");
+    // No string is built here: there is no memory for one.
+    return fail(empty_output() ? "out of memory" : "out of memory; cannot empty brief.out");
   } catch (const std::exception& error) {
-    empty_output();
-    return fail(error.what());
+    return fail(after_emptying(error.what()));
   }
 }

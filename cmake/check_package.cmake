@@ -1,31 +1,17 @@
 # Builds the Debian package into a scratch folder and checks its contents and
 # control fields. Installs nothing.
-# Usage (in the build folder): cmake -D CPACK=<cpack> -D DPKG_DEB=<dpkg-deb>
-#   -D SCRATCH=<folder> -D NAME=<package> -D VERSION=<version> -P check_package.cmake
+# Usage (in the build folder): cmake -D CPACK=<cpack> -D TOOL_DPKG_DEB=<dpkg-deb>
+#   -D SCRATCH=<folder> -D NAME=<package> -D VERSION=<version> [-D SANITIZED=ON]
+#   -P check_package.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
-file(REMOVE_RECURSE "${SCRATCH}")
-file(MAKE_DIRECTORY "${SCRATCH}")
-execute_process(
-  COMMAND "${CPACK}" -G DEB -B "${SCRATCH}"
-  RESULT_VARIABLE status
-  OUTPUT_VARIABLE log
-  ERROR_VARIABLE log)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cpack failed (status ${status}):\n${log}")
-endif()
-
-file(GLOB packages "${SCRATCH}/*.deb")
-list(LENGTH packages count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one .deb in ${SCRATCH}, found: ${packages}\n${log}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/make_package.cmake)
 
 # dpkg_deb(<out> <option> [<argument>...]): the output of dpkg-deb <option> <package> <argument>...
 function(dpkg_deb out option)
   execute_process(
-    COMMAND "${DPKG_DEB}" ${option} "${packages}" ${ARGN}
+    COMMAND "${TOOL_DPKG_DEB}" ${option} "${package}" ${ARGN}
     RESULT_VARIABLE status
     OUTPUT_VARIABLE text
     ERROR_VARIABLE errors
@@ -47,6 +33,9 @@ foreach(program brief haircut roads)
     string(APPEND failures "no usr/share/man/man1/${program}.1\n")
   endif()
 endforeach()
+if(NOT contents MATCHES "[ \t]\\./usr/share/doc/${NAME}/changelog\\.gz(\n|$)")
+  string(APPEND failures "no usr/share/doc/${NAME}/changelog.gz\n")
+endif()
 if(contents MATCHES "[ \t]\\./usr/local/|_CPack_Packages")
   string(APPEND failures "files outside /usr or from the staging folder\n")
 endif()
@@ -67,15 +56,34 @@ endif()
 if(NOT Architecture MATCHES "^[a-z0-9-]+$" OR Architecture STREQUAL "all")
   string(APPEND failures "Architecture '${Architecture}' is not a machine architecture\n")
 endif()
-if(NOT Depends MATCHES "(^|, )libc6( \\(>= [^)]+\\))?(,|$)")
-  string(APPEND failures "Depends '${Depends}' does not name libc6\n")
+# libstdc++ and libgcc are linked into the programs: the C library is the only
+# shared library they need, but for the sanitizers' runtimes in a build with
+# SANITIZED on.
+set(libraries "${Depends}")
+if(SANITIZED)
+  string(REGEX REPLACE "(^|, )lib[a-z]+san[0-9]+( \\([^)]+\\))?" "" libraries "${libraries}")
+  string(REGEX REPLACE "^, " "" libraries "${libraries}")
+endif()
+if(NOT libraries MATCHES "^libc6( \\(>= [^)]+\\))?$")
+  string(APPEND failures "Depends '${Depends}' is not libc6 alone\n")
 endif()
 if(Section STREQUAL "" OR Description STREQUAL "")
   string(APPEND failures "Section or Description is empty\n")
 endif()
 
-if(NOT failures STREQUAL "")
-  message(FATAL_ERROR "${packages}:\n${failures}\ncontents:\n${contents}")
+# The newest changelog entry is this version's.
+file(REMOVE_RECURSE "${SCRATCH}/files")
+execute_process(COMMAND "${TOOL_DPKG_DEB}" -x "${package}" "${SCRATCH}/files")
+execute_process(
+  COMMAND gzip -dc "${SCRATCH}/files/usr/share/doc/${NAME}/changelog.gz"
+  OUTPUT_VARIABLE changelog)
+string(REGEX MATCH "^[^\n]*" newest "${changelog}")
+if(NOT newest MATCHES "^${NAME} \\(${VERSION}\\) ")
+  string(APPEND failures "the changelog starts with '${newest}', not with version ${VERSION}\n")
 endif()
-message(STATUS "${packages}: ${Package} ${Version} ${Architecture}, Depends: ${Depends}")
+
+if(NOT failures STREQUAL "")
+  message(FATAL_ERROR "${package}:\n${failures}\ncontents:\n${contents}")
+endif()
+message(STATUS "${package}: ${Package} ${Version} ${Architecture}, Depends: ${Depends}")
 file(REMOVE_RECURSE "${SCRATCH}")

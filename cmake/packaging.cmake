@@ -1,5 +1,6 @@
 # The Debian package: `cpack -G DEB` in a build folder writes
-# batchtools_<version>_<arch>.deb with the three programs and their pages.
+# batchtools_<version>_<arch>.deb with the three programs, their pages and the
+# changelog. There is no copyright file while the project has no licence.
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -17,25 +18,47 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Debian keeps manual pages compressed with gzip -9n.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/compress_pages.cmake)
+# Strips what CPack leaves in the programs and compresses pages and changelog.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/stage_package.cmake)
+set(CPACK_BATCHTOOLS_STRIP ${CMAKE_STRIP})
+
+# The changelog's newest entry names the version; the package test holds the
+# two together.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 include(CPack)
 
 if(BUILD_TESTING)
-  find_program(DPKG_DEB dpkg-deb)
-  find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(DPKG_DEB AND DPKG_SHLIBDEPS AND CMAKE_CPACK_COMMAND)
-    add_test(NAME package.deb
-      COMMAND ${CMAKE_COMMAND}
-        -D "CPACK=${CMAKE_CPACK_COMMAND}"
-        -D "DPKG_DEB=${DPKG_DEB}"
-        -D "SCRATCH=${CMAKE_BINARY_DIR}/package-test"
-        -D "NAME=${CPACK_PACKAGE_NAME}"
-        -D "VERSION=${PROJECT_VERSION}"
-        -P ${CMAKE_CURRENT_LIST_DIR}/check_package.cmake
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  # CPack needs file and dpkg-shlibdeps to work out the package's dependencies.
+  set(package_tools dpkg-deb dpkg-shlibdeps file)
+  set(package_settings
+    "CPACK=${CMAKE_CPACK_COMMAND}"
+    "NAME=${CPACK_PACKAGE_NAME}"
+    "VERSION=${PROJECT_VERSION}")
+  # A sanitizer build's programs also depend on the sanitizers' runtimes.
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    set(sanitized ON)
   else()
-    message(STATUS "dpkg-deb or dpkg-shlibdeps not found: the Debian package is not checked")
+    set(sanitized OFF)
   endif()
+  add_tool_test(package.deb
+    TOOLS ${package_tools}
+    SCRIPT ${CMAKE_CURRENT_LIST_DIR}/check_package.cmake
+    DEFINE ${package_settings} "SCRATCH=${CMAKE_BINARY_DIR}/package-test" "SANITIZED=${sanitized}"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  # Only an optimised build gets every hardening flag (see programs.cmake), and
+  # only GCC fortifies the programs' calls here: Debian 12's glibc fortifies
+  # the printf family for GCC alone, so lintian sees no fortified call in a
+  # Clang build.
+  if(HARDENING AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+     AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    set(hardened ON)
+  else()
+    set(hardened OFF)
+  endif()
+  add_tool_test(package.lintian
+    TOOLS ${package_tools} lintian
+    SCRIPT ${CMAKE_CURRENT_LIST_DIR}/lint_package.cmake
+    DEFINE ${package_settings} "SCRATCH=${CMAKE_BINARY_DIR}/package-lint" "HARDENED=${hardened}"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()

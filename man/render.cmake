@@ -1,20 +1,47 @@
-# Renders one manual page with groff and fails on any warning, and when one of
-# the sections every page here must have is missing.
-# Usage: cmake -D GROFF=<groff> -D PAGE=<page> -P render.cmake
+# Renders one manual page as it shows on a terminal 80 columns wide and fails
+# on any groff warning, on any line wider than 80 columns, and when the
+# sections are not the ones every page here has, in that order.
+# Usage: cmake -D TOOL_GROFF=<groff> -D PAGE=<page> -P render.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
+set(width 80)
+set(groff "${TOOL_GROFF}" -man -ww -rLL=${width}n -rLT=${width}n)
+
+# The terminal's own rendering, for its warnings.
 execute_process(
-  COMMAND "${GROFF}" -man -ww -z "${PAGE}"
+  COMMAND ${groff} -Tutf8 -z "${PAGE}"
   RESULT_VARIABLE status
   ERROR_VARIABLE warnings)
 if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
-  message(FATAL_ERROR "groff (status ${status}) on ${PAGE}:\n${warnings}")
+  message(FATAL_ERROR "groff -Tutf8 (status ${status}) on ${PAGE}:\n${warnings}")
+endif()
+
+# Plain ASCII without bold or underline, one byte a column, for the widths.
+execute_process(
+  COMMAND ${groff} -Tascii -P-cbou "${PAGE}"
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE text
+  ERROR_VARIABLE warnings)
+if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+  message(FATAL_ERROR "groff -Tascii (status ${status}) on ${PAGE}:\n${warnings}")
+endif()
+string(REPLACE ";" "\\;" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+set(wide "")
+foreach(line IN LISTS lines)
+  string(LENGTH "${line}" length)
+  if(length GREATER width)
+    string(APPEND wide "${length}: ${line}\n")
+  endif()
+endforeach()
+if(NOT wide STREQUAL "")
+  message(FATAL_ERROR "${PAGE} has lines wider than ${width} columns:\n${wide}")
 endif()
 
 file(STRINGS "${PAGE}" headings REGEX "^\\.SH ")
-foreach(section NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" DIAGNOSTICS EXAMPLES "SEE ALSO")
-  if(NOT ".SH ${section}" IN_LIST headings AND NOT ".SH \"${section}\"" IN_LIST headings)
-    message(FATAL_ERROR "${PAGE} has no ${section} section")
-  endif()
-endforeach()
+list(TRANSFORM headings REPLACE "^\\.SH \"?([^\"]*)\"?$" "\\1")
+set(sections NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" DIAGNOSTICS FILES EXAMPLES "SEE ALSO")
+if(NOT headings STREQUAL sections)
+  message(FATAL_ERROR "${PAGE} has the sections '${headings}', not '${sections}'")
+endif()

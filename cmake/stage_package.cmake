@@ -1,0 +1,26 @@
+# Run by CPack on its staging folder before the package is made, to leave the
+# files as Debian wants them: the programs stripped of the sections a program
+# does not need at run time (CPack's own stripping keeps .comment and .note),
+# and the manual pages and the changelog compressed with gzip -9n.
+# CPACK_BATCHTOOLS_STRIP is the build's strip program.
+
+# run(<command>...): runs the command and stops on failure.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    string(JOIN " " command ${ARGN})
+    message(FATAL_ERROR "${command} failed (status ${status}):\n${errors}")
+  endif()
+endfunction()
+
+file(GLOB programs "${CPACK_TEMPORARY_DIRECTORY}/*/bin/*")
+foreach(program IN LISTS programs)
+  run("${CPACK_BATCHTOOLS_STRIP}" --strip-unneeded --remove-section=.comment --remove-section=.note "${program}")
+endforeach()
+
+file(GLOB_RECURSE pages "${CPACK_TEMPORARY_DIRECTORY}/*.[1-9]")
+list(FILTER pages INCLUDE REGEX "/share/man/man[1-9]/[^/]+$")
+file(GLOB changelogs "${CPACK_TEMPORARY_DIRECTORY}/*/share/doc/*/changelog")
+foreach(file IN LISTS pages changelogs)
+  run(gzip -9nf "${file}")
+endforeach()
