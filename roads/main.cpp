@@ -1,4 +1,7 @@
 // roads: reads roads.in, writes roads.out. See roads.h for the core.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +18,8 @@ int fail(const std::string& line) {
 
 int write_failure(int error) {
   // Leave no partial answer behind.
-  if (std::FILE* emptied = std::fopen(roads::output_name, "wb")) std::fclose(emptied);
+  const int emptied = ::open(roads::output_name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (emptied >= 0) ::close(emptied);
   return fail(std::string("cannot write ") + roads::output_name + ": " + std::strerror(error));
 }
 
@@ -24,16 +28,14 @@ int write_failure(int error) {
 int main() {
   // The output file is created before any input is read, so it exists (empty)
   // whatever happens next.
-  std::FILE* out = std::fopen(roads::output_name, "wb");
-  if (out == nullptr) return fail(std::string("cannot create ") + roads::output_name + ": " + std::strerror(errno));
-  // The sink has its own buffer; a second one in stdio would only copy the bytes again.
-  std::setvbuf(out, nullptr, _IONBF, 0);
+  const int out = ::open(roads::output_name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (out < 0) return fail(std::string("cannot create ") + roads::output_name + ": " + std::strerror(errno));
 
   static roads::Source source;
   static roads::Sink sink;
   // A roads.in that cannot be opened reads as an empty one.
-  std::FILE* in = std::fopen(roads::input_name, "rb");
-  if (in != nullptr) {
+  const int in = ::open(roads::input_name, O_RDONLY);
+  if (in >= 0) {
     roads::open_file(source, in);
   } else {
     roads::open_memory(source, "", 0);
@@ -42,7 +44,7 @@ int main() {
 
   roads::Refusal refusal;
   const roads::Outcome outcome = roads::run(source, sink, refusal);
-  if (in != nullptr) std::fclose(in);
+  if (in >= 0) ::close(in);
 
   std::string failure;  // the line for standard error; empty when the answer is written
   switch (outcome) {
@@ -54,13 +56,13 @@ int main() {
       failure = std::string("cannot read ") + roads::input_name + ": " + std::strerror(source.read_error);
       break;
     case roads::Outcome::write_failed:
-      std::fclose(out);
+      ::close(out);
       return write_failure(sink.write_error);
   }
   if (!failure.empty()) {
-    std::fclose(out);
+    ::close(out);
     return fail(failure);
   }
-  if (std::fclose(out) != 0) return write_failure(errno);
+  if (::close(out) != 0) return write_failure(errno);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +46,33 @@ void write_file(const std::string& path, const std::string& bytes, std::uint64_t
   ::close(fd);
 }
 
+// A child that opens the FIFO for writing (which waits for a reader), writes
+// all of `bytes` and then holds the FIFO open until it is killed.
+pid_t start_fifo_writer(const std::string& path, const std::string& bytes) {
+  const pid_t pid = ::fork();
+  check(pid >= 0, "fork");
+  if (pid > 0) return pid;
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  if (fd < 0) ::_exit(127);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;  // the reader has gone
+    done += static_cast<std::size_t>(n);
+  }
+  for (;;) ::pause();
+}
+
+// Waits up to `seconds` for the child to end; false if it is still running.
+bool wait_until(pid_t pid, int& wstatus, int seconds) {
+  for (int waited_ms = 0; waited_ms < seconds * 1000; waited_ms += 5) {
+    const pid_t ended = ::waitpid(pid, &wstatus, WNOHANG);
+    check(ended >= 0, "waitpid");
+    if (ended == pid) return true;
+    ::usleep(5000);
+  }
+  return false;
+}
+
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
 }  // namespace
@@ -59,7 +87,13 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   const std::string out_path = work + "/" + name + ".out";
   const std::string err_path = root + "/stderr";
 
-  if (setup.input) write_file(in_path, *setup.input, setup.input_size);
+  pid_t writer = -1;
+  if (setup.input && setup.input_fifo) {
+    check(::mkfifo(in_path.c_str(), 0644) == 0, "mkfifo " + in_path);
+    writer = start_fifo_writer(in_path, *setup.input);
+  } else if (setup.input) {
+    write_file(in_path, *setup.input, setup.input_size);
+  }
   if (setup.output == OutputSlot::directory) check(::mkdir(out_path.c_str(), 0755) == 0, "mkdir");
   if (setup.output == OutputSlot::full_disk) check(::symlink("/dev/full", out_path.c_str()) == 0, "symlink");
 
@@ -76,10 +110,16 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     ::execv(program.c_str(), argv);
     ::_exit(127);
   }
-  int wstatus = 0;
-  check(::waitpid(pid, &wstatus, 0) == pid, "waitpid");
-
   Run result;
+  int wstatus = 0;
+  if (writer > 0) {
+    // The writer stops holding the FIFO open once the program has ended, or at the deadline.
+    result.deadline_passed = !wait_until(pid, wstatus, setup.fifo_deadline_seconds);
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+  }
+  if (writer <= 0 || result.deadline_passed) check(::waitpid(pid, &wstatus, 0) == pid, "waitpid");
+
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   struct stat st;
   if (setup.output == OutputSlot::absent && ::lstat(out_path.c_str(), &st) == 0) {

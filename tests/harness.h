@@ -24,6 +24,11 @@ struct Setup {
   std::uint64_t input_size = 0;      // when larger than the input, the file is extended
                                      // to this size with zero bytes (sparse, so cheap)
   OutputSlot output = OutputSlot::absent;
+  // The input file is a FIFO: a writer opens it, writes the input's bytes and
+  // holds it open until the program has ended (or fifo_deadline_seconds have
+  // passed), so that a program waiting for the end of its input shows.
+  bool input_fifo = false;
+  int fifo_deadline_seconds = 20;
 };
 
 struct Run {
@@ -31,6 +36,7 @@ struct Run {
   bool output_exists = false;
   std::string output;        // the output file's bytes
   std::string error;         // everything written to standard error
+  bool deadline_passed = false;  // input_fifo: the program had not ended when the writer gave up
 };
 
 // Runs `program` in a new temporary folder that holds `<name>.in` as `setup`
