@@ -23,10 +23,15 @@ extern std::int32_t* const rank;    // a root's bound on the height below it
 // any forest the tables hold is walked without recursion. Inline: the passes
 // call it twice a road, and most calls end at the first or second town.
 inline std::int32_t find(std::int32_t x) {
+  // Most towns are roots or point straight at their root, which one test
+  // tells (and the walks would change nothing): this saves a branch that
+  // goes either way at random.
+  const std::int32_t up = parent[x];
+  if (parent[up] == up) return up;
   // Two walks instead of recursion: the first finds the root, the second
   // points every town on the way at it. The result is the same, and the stack
   // stays flat however long a path the tables hold.
-  std::int32_t root = x;
+  std::int32_t root = up;
   while (parent[root] != root) root = parent[root];
   while (parent[x] != root) {
     const std::int32_t next = parent[x];

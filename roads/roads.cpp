@@ -4,12 +4,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
 #include "passes.h"
 
 namespace roads {
 
 namespace {
+
+// Sixteen bytes, for capacities whose road numbers outgrow 64 bits of text.
+__extension__ typedef unsigned __int128 Wide;
 
 void flush(Sink& out) {
   const char* bytes = out.buffer;
@@ -39,29 +43,40 @@ void put(Sink& out, const char* bytes, std::size_t length) {
 
 // The decimal text of the road numbers 1, 2, 3, ... followed by a blank,
 // counted up in place: the roads are written in order, and counting up costs
-// less than converting each number anew.
+// less than converting each number anew. The text lives in an integer, byte
+// j being its j-th byte, so that counting up and writing stay in a register;
+// counting in bytes of memory and then copying them out would stall on every
+// road, waiting for the narrow write to reach the wide read.
 struct RoadText {
-  char text[16] = {'0', ' '};  // digits, then the blank, from the front
-  std::size_t digits = 1;
+  // Room for the largest road number and its blank.
+  using Word = std::conditional_t<(capacity < 10000000), std::uint64_t, Wide>;
+  Word text = Word{'0'} | Word{' '} << 8;
+  unsigned digits = 1;
+
+  unsigned byte(unsigned i) const { return static_cast<unsigned>(text >> (8 * i)) & 0xFFu; }
 
   void count_up() {
-    std::size_t i = digits;
-    while (i > 0 && text[i - 1] == '9') text[--i] = '0';
+    unsigned i = digits;
+    for (; i > 0 && byte(i - 1) == '9'; --i) text -= Word{9} << (8 * (i - 1));  // trailing nines become zeros
     if (i > 0) {
-      ++text[i - 1];
+      text += Word{1} << (8 * (i - 1));
       return;
     }
-    text[0] = '1';  // all nines: one digit more
-    text[digits] = '0';
-    text[++digits] = ' ';
+    text = text << 8 | Word{'1'};  // all nines: one digit more
+    ++digits;
   }
 };
 
-// Writes a road number and its blank: a whole 16-byte copy, since the buffer
-// has room past its chunk.
+// Writes a road number and its blank: the whole word, since the buffer has
+// room past its chunk.
 void put_road(Sink& out, const RoadText& road) {
   if (out.used > Sink::chunk) flush(out);
-  std::memcpy(out.buffer + out.used, road.text, sizeof road.text);
+  char* const to = out.buffer + out.used;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(to, &road.text, sizeof road.text);
+#else
+  for (unsigned j = 0; j <= road.digits; ++j) to[j] = static_cast<char>(road.byte(j));
+#endif
   out.used += road.digits + 1;
 }
 
