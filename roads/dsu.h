@@ -44,13 +44,15 @@ inline std::int32_t find(std::int32_t x) {
 // Joins the sets of roots x and y. The root of the lower rank goes under the
 // other; on equal ranks x goes under y and y's rank grows by one.
 // Precondition: x and y are roots of two different sets.
+// Inline and without branches (the ranks compare at random): both roots are
+// written, the new root's entry with the value it has, and y's rank, which
+// grows only on equal ranks, when y is the new root.
 inline void unite(std::int32_t x, std::int32_t y) {
-  if (rank[y] < rank[x]) {
-    parent[y] = x;
-    return;
-  }
-  parent[x] = y;
-  if (rank[x] == rank[y]) ++rank[y];
+  const std::int32_t rank_x = rank[x], rank_y = rank[y];
+  const std::int32_t root = rank_y < rank_x ? x : y;
+  parent[x] = root;
+  parent[y] = root;
+  rank[y] = rank_y + (rank_x == rank_y);
 }
 
 }  // namespace dsu

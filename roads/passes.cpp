@@ -40,7 +40,7 @@ void collect(const Roads& roads, std::int32_t type, std::int32_t index, std::int
   std::int32_t count = 0;
   for (std::int32_t i = first; i < end; ++i) {
     block.road[count] = i;
-    count += roads.road_type[i] == type && roads.first_town[i] != roads.second_town[i];
+    count += (roads.road_type[i] == type) & (roads.first_town[i] != roads.second_town[i]);  // & rather than &&: no branch
   }
   block.count = count;
 }

@@ -306,7 +306,7 @@ inline std::int32_t eight_digits(const unsigned char* run, unsigned length) {
 // buffer's spare room: the byte 26 after them is a line end other than LF, so
 // no line is recognised past it. The digit loads read up to 8 bytes past a
 // run, inside the window.
-inline std::size_t read_line(const unsigned char* p, const Window& w, std::int32_t values[3]) {
+[[gnu::always_inline]] inline std::size_t read_line(const unsigned char* p, const Window& w, std::int32_t values[3]) {
   const std::uint32_t ends = w.separator & ~w.blank;
   if (ends == 0) return 0;
   const unsigned end = static_cast<unsigned>(__builtin_ctz(ends));
@@ -328,7 +328,8 @@ inline std::size_t read_line(const unsigned char* p, const Window& w, std::int32
   if (length_1 - 1 >= 8 || length_2 - 1 >= 8 || length_3 - 1 >= 8) return 0;  // an empty run wraps around
   values[0] = eight_digits(p, length_1);
   values[1] = eight_digits(p + first_gap + 1, length_2);
-  values[2] = eight_digits(p + second_gap + 1, length_3);
+  // Types are mostly one digit, which needs no multiplication.
+  values[2] = length_3 == 1 ? p[second_gap + 1] - '0' : eight_digits(p + second_gap + 1, length_3);
   return used;
 }
 
