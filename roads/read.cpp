@@ -355,19 +355,26 @@ template <typename Lines>
   const unsigned char* p = in.next;
   std::int64_t line = in.line;
   for (std::int32_t i = 1; i <= network.roads; ++i) {
+    if (Lines::enabled) {
+      std::int32_t values[3];  // first town, second town, type: digits only, so none below 0
+      const std::size_t used = read_line(p, Lines::window(p), values);
+      if (used > 0) {
+        first_town[i] = values[0];
+        second_town[i] = values[1];
+        road_type[i] = values[2];
+        taken_flag[i] = 0;
+        if (values[2] <= 1 && values[0] != values[1]) {
+          for (const std::int32_t town : {values[0], values[1]}) {
+            if (town < 1 || town > towns) return refuse(in, refusal, line, outside(town, towns));
+          }
+        }
+        p += used;
+        ++line;
+        continue;
+      }
+    }
     Number a, b, type;
-    std::int32_t values[3];
-    std::size_t used = 0;
-    if (Lines::enabled) used = read_line(p, Lines::window(p), values);
-    if (used > 0) {
-      a.value = values[0];
-      b.value = values[1];
-      type.value = values[2];
-      a.line = b.line = type.line = line;
-      p += used;
-      ++line;
-    } else if (!read_number(in, p, line, a, refusal) || !read_number(in, p, line, b, refusal) ||
-               !read_number(in, p, line, type, refusal)) {
+    if (!read_number(in, p, line, a, refusal) || !read_number(in, p, line, b, refusal) || !read_number(in, p, line, type, refusal)) {
       return refuse(in);
     }
     first_town[i] = a.value;
@@ -383,7 +390,7 @@ template <typename Lines>
       if (b.value < 1 || b.value > towns) return refuse(in, refusal, b.line, outside(b.value, towns));
     }
     // The rest of the last road's line would tell nothing, and may not have come yet.
-    if (used == 0 && i < network.roads) skip_line(in, p, line);
+    if (i < network.roads) skip_line(in, p, line);
   }
   in.next = p;
   in.line = line;
