@@ -9,8 +9,8 @@ namespace roads {
 
 namespace {
 
-// The forest's tables are larger than the cache, and the passes visit them in
-// random order, so nearly every find waits for memory unless the entries are
+// The forest's tables are larger than the core's own caches, and the passes
+// visit them in random order, so finds wait for memory unless the entries are
 // asked for early. The passes therefore go through the roads in blocks: the
 // roads of a block that the pass may take are listed first (without a branch
 // per road, since the types come in random order), then their towns' parent
