@@ -244,9 +244,8 @@ std::string outside(std::int32_t town, std::int32_t towns) {
 // Lines whose layout is recognised whole: bit i of each mask stands for the
 // byte p[i] of a 32-byte window.
 struct Window {
-  std::uint32_t separator;  // bytes of value 32 or less
-  std::uint32_t blank;      // bytes 32
-  std::uint32_t digit;      // bytes '0' to '9'
+  std::uint32_t blank;  // bytes 32
+  std::uint32_t digit;  // bytes '0' to '9'
 };
 
 // The plain path recognises no lines.
@@ -260,8 +259,7 @@ struct NoLines {
 // 16 bytes' masks, with SSE2 (in every x86-64 processor).
 inline Window window16(__m128i bytes) {
   const __m128i digit = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));  // 0 to 9 for digits, above 9 unsigned otherwise
-  return {static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(32)), bytes))),
-          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')))),
+  return {static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')))),
           static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit)))};
 }
 
@@ -270,19 +268,18 @@ struct Sse2Lines {
   static Window window(const unsigned char* p) {
     const Window low = window16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     const Window high = window16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
-    return {low.separator | high.separator << 16, low.blank | high.blank << 16, low.digit | high.digit << 16};
+    return {low.blank | high.blank << 16, low.digit | high.digit << 16};
   }
 };
 
-// The same 32 bytes in one load and three compares. Not inlined by force:
+// The same 32 bytes in one load and two compares. Not inlined by force:
 // only a caller compiled for AVX2 may take it in.
 struct Avx2Lines {
   static constexpr bool enabled = true;
   [[gnu::target("avx2")]] static Window window(const unsigned char* p) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i digit = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
-    return {static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, _mm256_set1_epi8(32)), bytes))),
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')))),
+    return {static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')))),
             static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit)))};
   }
 };
@@ -302,14 +299,15 @@ inline std::int32_t eight_digits(const unsigned char* run, unsigned length) {
 // Recognises, at the window's start, a road's line in its usual layout: three
 // runs of 1 to 8 decimal digits with one blank between them, then LF or CR LF.
 // Returns the bytes of the line, or 0 for any other layout, which the plain
-// reader then takes. The window may reach past the held bytes into the
-// buffer's spare room: the byte 26 after them is a line end other than LF, so
-// no line is recognised past it. The digit loads read up to 8 bytes past a
-// run, inside the window.
+// reader then takes. The line ends at the first byte that is neither a digit
+// nor a blank. The window may reach past the held bytes into the buffer's
+// spare room: the byte 26 after them is such a byte and no line end, so no
+// line is recognised past it. The digit loads read up to 8 bytes past a run,
+// inside the window.
 [[gnu::always_inline]] inline std::size_t read_line(const unsigned char* p, const Window& w, std::int32_t values[3]) {
-  const std::uint32_t ends = w.separator & ~w.blank;
-  if (ends == 0) return 0;
-  const unsigned end = static_cast<unsigned>(__builtin_ctz(ends));
+  const std::uint32_t others = ~(w.digit | w.blank);
+  if (others == 0) return 0;
+  const unsigned end = static_cast<unsigned>(__builtin_ctz(others));
   std::size_t used;
   if (p[end] == '\n') {
     used = end + 1;
@@ -321,11 +319,11 @@ inline std::int32_t eight_digits(const unsigned char* run, unsigned length) {
   const std::uint32_t before = (std::uint32_t{1} << end) - 1;  // end is at most 31
   const std::uint32_t blanks = w.blank & before;
   const std::uint32_t second_blank = blanks & (blanks - 1);
-  if (((w.digit | blanks) & before) != before || second_blank == 0 || (second_blank & (second_blank - 1)) != 0) return 0;
+  if (second_blank == 0 || (second_blank & (second_blank - 1)) != 0) return 0;  // not exactly two blanks
   const unsigned first_gap = static_cast<unsigned>(__builtin_ctz(blanks));
   const unsigned second_gap = static_cast<unsigned>(__builtin_ctz(second_blank));
   const unsigned length_1 = first_gap, length_2 = second_gap - first_gap - 1, length_3 = end - second_gap - 1;
-  if (length_1 - 1 >= 8 || length_2 - 1 >= 8 || length_3 - 1 >= 8) return 0;  // an empty run wraps around
+  if (((length_1 - 1) | (length_2 - 1) | (length_3 - 1)) >= 8) return 0;  // an empty run wraps around
   values[0] = eight_digits(p, length_1);
   values[1] = eight_digits(p + first_gap + 1, length_2);
   // Types are mostly one digit, which needs no multiplication.
@@ -352,6 +350,9 @@ template <typename Lines>
   std::int32_t* const road_type = tables::start(tables::road_type);
   std::int32_t* const taken_flag = tables::start(tables::taken_flag);
   const std::int32_t towns = network.towns;
+  // A town t lies in 1..n when t - 1 is below n as unsigned numbers; with n
+  // of 0 or below none does.
+  const std::uint32_t town_limit = towns > 0 ? static_cast<std::uint32_t>(towns) : 0;
   const unsigned char* p = in.next;
   std::int64_t line = in.line;
   for (std::int32_t i = 1; i <= network.roads; ++i) {
@@ -363,10 +364,10 @@ template <typename Lines>
         second_town[i] = values[1];
         road_type[i] = values[2];
         taken_flag[i] = 0;
-        if (values[2] <= 1 && values[0] != values[1]) {
-          for (const std::int32_t town : {values[0], values[1]}) {
-            if (town < 1 || town > towns) return refuse(in, refusal, line, outside(town, towns));
-          }
+        if (values[2] <= 1 && values[0] != values[1] &&
+            ((static_cast<std::uint32_t>(values[0] - 1) >= town_limit) | (static_cast<std::uint32_t>(values[1] - 1) >= town_limit))) {
+          const std::int32_t town = static_cast<std::uint32_t>(values[0] - 1) >= town_limit ? values[0] : values[1];
+          return refuse(in, refusal, line, outside(town, towns));
         }
         p += used;
         ++line;
