@@ -10,6 +10,7 @@
 #include "tables.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
+#include <cpuid.h>
 #include <immintrin.h>
 #define ROADS_X86_64 1
 #endif
@@ -414,6 +415,22 @@ Outcome read_roads_sse2(Source& in, const Network& network, Refusal& refusal) {
 Outcome read_roads_avx2(Source& in, const Network& network, Refusal& refusal) { return read_roads_plain(in, network, refusal); }
 #endif
 
+#if defined(ROADS_X86_64)
+// AVX2 needs the processor's flag and a system that saves the 32-byte
+// registers. Asked of the processor directly rather than through the
+// compiler's runtime, whose flags live in the data after the tables, out of
+// reach of the code when a large capacity makes the tables gigabytes long.
+bool processor_has_avx2() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+  unsigned saved_low, saved_high;
+  __asm__("xgetbv" : "=a"(saved_low), "=d"(saved_high) : "c"(0));
+  (void)saved_high;
+  if ((saved_low & 6) != 6) return false;  // the 16- and 32-byte register states
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
+}
+#endif
+
 }  // namespace
 
 void open_memory(Source& in, const void* data, std::size_t size, std::size_t piece) {
@@ -438,7 +455,10 @@ bool available(Path path) {
     case Path::plain: return true;
 #if defined(ROADS_X86_64)
     case Path::sse2: return true;
-    case Path::avx2: return __builtin_cpu_supports("avx2");
+    case Path::avx2: {
+      static const bool has_avx2 = processor_has_avx2();
+      return has_avx2;
+    }
 #else
     case Path::sse2:
     case Path::avx2: return false;
