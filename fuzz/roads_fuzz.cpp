@@ -3,7 +3,8 @@
 // finds the input outside what roads handles; otherwise "-1" with CR LF, or
 // increasing road numbers, each followed by one blank, naming n - 1 roads of
 // types 0 and 1 that join all n towns without a cycle, max(k, 0) of them of
-// type 1; and in either case the answer a plain re-statement of the rule gives.
+// type 1; and in either case the answer a plain re-statement of the rule gives,
+// on every path of the reader and with short reads.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -106,7 +107,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   roads::Refusal refusal;
   roads::open_memory(source, data, size);
   roads::open_memory(sink, output);
-  roads::Outcome outcome = roads::run(source, sink, refusal);
+  roads::Outcome outcome = roads::run(source, sink, refusal, roads::Path::plain);
+
+  // Every path, whole and in short reads of a size the input picks, gives the same.
+  for (const roads::Path path : {roads::Path::plain, roads::Path::sse2, roads::Path::avx2}) {
+    if (!roads::available(path)) continue;
+    for (const std::size_t piece : {roads::Source::chunk, 1 + size % 13}) {
+      std::string other_output;
+      roads::Refusal other_refusal;
+      roads::open_memory(source, data, size, piece);
+      roads::open_memory(sink, other_output);
+      require(roads::run(source, sink, other_refusal, path) == outcome);
+      require(other_output == output && other_refusal.line == refusal.line && other_refusal.message == refusal.message);
+    }
+  }
   require(outcome == roads::Outcome::done || outcome == roads::Outcome::refused);
   require(outcome == roads::Outcome::done || (output.empty() && refusal.line >= 1 && !refusal.message.empty()));
 

@@ -91,16 +91,17 @@ TEST(Dsu, FindPointsTheWholePathAtTheRoot) {
   }
 }
 
-// Union by rank keeps even the highest trees over the whole capacity at about
-// log2(capacity) levels, and find flattens them.
+// Union by rank keeps even the highest trees over the whole capacity at
+// floor(log2(capacity)) levels, and find flattens them.
 TEST(Dsu, HighestTreesOverTheWholeCapacity) {
   const std::int32_t n = dsu::capacity;
   make_sets(n);
   build_highest_trees(n);
   std::int32_t highest = 0;
   for (std::int32_t i = 1; i <= n; ++i) highest = std::max(highest, depth_of(i));
-  EXPECT_GE(highest, 18);
-  EXPECT_LE(highest, 19);
+  std::int32_t log2_n = 0;
+  while ((std::int64_t{2} << log2_n) <= n) ++log2_n;
+  EXPECT_EQ(highest, log2_n);
   const std::int32_t root = root_of(1);
   for (std::int32_t i = n; i >= 1; --i) ASSERT_EQ(dsu::find(i), root) << "town " << i;
   for (std::int32_t i = 1; i <= n; ++i) ASSERT_EQ(dsu::parent[i], root) << "town " << i;

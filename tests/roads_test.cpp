@@ -85,7 +85,10 @@ const std::vector<Case> cases = {
     {"first town 0", "4 1 0\n0 2 1\n", "", 1, refusal(2, "town 0 is outside 1..4")},
     {"town outside in a road no pass reaches", "2 2 0\n1 2 0\n1 5 1\n", "", 1, refusal(3, "town 5 is outside 1..2")},
     {"town line counted in a spread road", "3 1 0\n1\n\n7 0\n", "", 1, refusal(4, "town 7 is outside 1..3")},
-    {"no towns at all", "0 1 0\n1 2 0\n", "", 1, refusal(2, "town 1 is outside 1..0")},
+    {"no towns at all", "0 1 0\n1 2 0\n", "", 1, refusal(2, "town 1 is named, but n = 0 leaves no towns")},
+    {"negative n leaves no towns", "-5 1 0\n3 1 1\n", "", 1, refusal(2, "town 3 is named, but n = -5 leaves no towns")},
+    {"eight-digit town", "2 1 0\n12345678 1 0\n", "", 1, refusal(2, "town 12345678 is outside 1..2")},
+    {"nine-digit town", "2 1 0\n1 123456789 0\n", "", 1, refusal(2, "town 123456789 is outside 1..2")},
     {"letters after digits", "4 2 0\n12abc 2 1\n", "", 1, refusal(2, "\"12abc\" is not a number")},
     {"decimal above 32 bits", "2147483648 0 0\n", "", 1, refusal(1, "\"2147483648\" is outside the signed 32-bit range")},
     {"decimal below 32 bits", "2 1 -2147483649\n", "", 1, refusal(1, "\"-2147483649\" is outside the signed 32-bit range")},
@@ -131,24 +134,91 @@ TEST(RoadsFiles, HugeInputAfterTheLastRoad) {
   EXPECT_EQ(run.output, "1 ");
 }
 
-// Runs the core in-process on `input`, read from memory or from a file.
-roads::Outcome run_in_process(const std::string& input, bool from_file, std::string& output, roads::Refusal& refusal) {
+// roads.in as a FIFO whose writer holds it open after the last byte: the
+// answer must come as soon as the bytes it needs are there, not when the
+// writer closes (which here is only at the deadline, failing the case).
+TEST(RoadsFiles, FifoHeldOpenAfterTheInput) {
+  const Case fifo_cases[] = {
+      {"last line ends in LF", "3 2 0\n1 2 0\n2 3 0\n", "1 2 "},
+      {"a blank after the last type", "3 2 0\n1 2 0\n2 3 0 ", "1 2 "},
+      {"last road over two lines", "3 2 0\n1 2 0\n2\n3 0\n", "1 2 "},
+      {"m of 0, k ends in LF", "1 0 0\n", ""},
+      {"m below 0, a blank after k", "2 -1 0 ", minus_one},
+      {"refused road before the last", "3 2 0\n1 7 0\n2 3 0\n", "", 1, refusal(2, "town 7 is outside 1..3")},
+      {"more than a pipe holds", "3 2 0\n" + std::string(200000, '\n') + "1 2 0\n2 3 0\n", "1 2 "},
+  };
+  for (const Case& c : fifo_cases) {
+    harness::Setup setup;
+    setup.input = c.input;
+    setup.input_slot = harness::InputSlot::fifo;
+    const harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
+    EXPECT_FALSE(run.timed_out) << c.name << ": roads waited for the writer to close";
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(run.error, c.error) << c.name;
+    EXPECT_EQ(run.output, c.output) << c.name;
+  }
+}
+
+// How the core is fed in-process: from memory in pieces of at most `piece`
+// bytes per refill (as short reads from a pipe come), or from a file.
+struct Feed {
+  roads::Path path = roads::Path::plain;
+  bool from_file = false;
+  std::size_t piece = roads::Source::chunk;
+};
+
+std::string describe(const Feed& feed) {
+  return std::string(roads::name(feed.path)) + (feed.from_file ? ", from a file" : ", from memory in pieces of " + std::to_string(feed.piece));
+}
+
+// Every path this processor runs.
+std::vector<roads::Path> paths() {
+  std::vector<roads::Path> result;
+  for (const roads::Path path : {roads::Path::plain, roads::Path::sse2, roads::Path::avx2}) {
+    if (roads::available(path)) result.push_back(path);
+  }
+  return result;
+}
+
+// Runs the core in-process on `input`.
+roads::Outcome run_in_process(const std::string& input, const Feed& feed, std::string& output, roads::Refusal& refusal) {
   static roads::Source source;
   static roads::Sink sink;
   std::FILE* file = nullptr;
-  if (from_file) {
+  if (feed.from_file) {
     file = std::tmpfile();
-    if (file == nullptr || std::fwrite(input.data(), 1, input.size(), file) != input.size()) return roads::Outcome::read_failed;
+    if (file == nullptr || std::fwrite(input.data(), 1, input.size(), file) != input.size() || std::fflush(file) != 0) {
+      return roads::Outcome::read_failed;
+    }
     std::rewind(file);
     roads::open_file(source, fileno(file));
   } else {
-    roads::open_memory(source, input.data(), input.size());
+    roads::open_memory(source, input.data(), input.size(), feed.piece);
   }
   output.clear();
   roads::open_memory(sink, output);
-  const roads::Outcome outcome = roads::run(source, sink, refusal);
+  const roads::Outcome outcome = roads::run(source, sink, refusal, feed.path);
   if (file != nullptr) std::fclose(file);
   return outcome;
+}
+
+// The case table once more, in-process, on every path and with short reads:
+// the black-box runs take only the path this processor picks.
+TEST(RoadsPaths, CaseTableOnEveryPath) {
+  for (const roads::Path path : paths()) {
+    for (const std::size_t piece : {roads::Source::chunk, std::size_t{1}, std::size_t{5}}) {
+      const Feed feed{path, false, piece};
+      for (const Case& c : cases) {
+        std::string output;
+        roads::Refusal why;
+        const roads::Outcome outcome = run_in_process(c.input, feed, output, why);
+        const std::string error = outcome == roads::Outcome::refused ? refusal(static_cast<int>(why.line), why.message) : "";
+        EXPECT_EQ(outcome == roads::Outcome::done ? 0 : 1, c.status) << c.name << ", " << describe(feed);
+        EXPECT_EQ(error, c.error) << c.name << ", " << describe(feed);
+        EXPECT_EQ(output, c.output) << c.name << ", " << describe(feed);
+      }
+    }
+  }
 }
 
 // The source holds the input one chunk at a time: numbers, the 32-byte cut,
@@ -168,14 +238,19 @@ TEST(RoadsChunks, SameAnswerWhereverTheChunkEnds) {
       {"1 2 0\n" + std::string(32, '7') + " 2 0\n", "", "\"" + std::string(32, '7') + "\" is outside the signed 32-bit range"},
   };
   const std::size_t header = 6;  // "3 2 0\n"
+  std::vector<Feed> feeds;
+  for (const roads::Path path : paths()) {
+    feeds.push_back({path, false, roads::Source::chunk});
+    feeds.push_back({path, true, roads::Source::chunk});
+  }
   for (std::size_t pad = roads::Source::chunk - header - 40; pad <= roads::Source::chunk - header + 2; ++pad) {
     for (const ChunkCase& c : chunk_cases) {
       const std::string input = "3 2 0\n" + std::string(pad, '\n') + c.roads;
-      for (bool from_file : {false, true}) {
+      for (const Feed& feed : feeds) {
         std::string output;
         roads::Refusal refusal;
-        const roads::Outcome outcome = run_in_process(input, from_file, output, refusal);
-        const std::string where = "padding " + std::to_string(pad) + (from_file ? " from a file: " : " from memory: ") + c.roads;
+        const roads::Outcome outcome = run_in_process(input, feed, output, refusal);
+        const std::string where = "padding " + std::to_string(pad) + ", " + describe(feed) + ": " + c.roads;
         if (c.error.empty()) {
           ASSERT_EQ(outcome, roads::Outcome::done) << where;
           ASSERT_EQ(output, c.output) << where;
@@ -272,10 +347,14 @@ TEST(RoadsProperty, MatchesQuickFindLabels) {
     }
     input += pick(2) == 0 ? "\n" : "";
 
-    std::string output;
-    roads::Refusal refusal;
-    ASSERT_EQ(run_in_process(input, false, output, refusal), roads::Outcome::done) << input << "\n" << refusal.message;
-    ASSERT_EQ(output, expected_answer(n, k, roads)) << input;
+    const std::string expected = expected_answer(n, k, roads);
+    for (const roads::Path path : paths()) {
+      const Feed feed{path, false, 1 + static_cast<std::size_t>(pick(40))};
+      std::string output;
+      roads::Refusal refusal;
+      ASSERT_EQ(run_in_process(input, feed, output, refusal), roads::Outcome::done) << describe(feed) << "\n" << input << "\n" << refusal.message;
+      ASSERT_EQ(output, expected) << describe(feed) << "\n" << input;
+    }
   }
 }
 
@@ -312,6 +391,13 @@ TEST(RoadsLargest, TreeOverTheWholeCapacity) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.error, "");
   EXPECT_TRUE(run.output == expected) << "output of " << run.output.size() << " bytes differs";
+
+  for (const roads::Path path : paths()) {
+    std::string output;
+    roads::Refusal refusal;
+    EXPECT_EQ(run_in_process(input, Feed{path, false, roads::Source::chunk}, output, refusal), roads::Outcome::done) << roads::name(path);
+    EXPECT_TRUE(output == expected) << roads::name(path) << ": output of " << output.size() << " bytes differs";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+// The two greedy passes over the roads read into the tables.
+#pragma once
+
+#include "read.h"
+
+namespace roads {
+
+// Sets up the forest for towns 1 to n, then takes roads of type 1 in input
+// order until k are taken, then roads of type 0 until the tree is complete,
+// each pass skipping a road whose towns are already joined; marks each road
+// taken in the taken flag table. True when k roads of type 1 were taken and
+// the roads taken join all n towns.
+bool select_roads(const Network& network);
+
+}  // namespace roads

@@ -1,0 +1,513 @@
+#include "read.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "tables.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <cpuid.h>
+#include <immintrin.h>
+#define ROADS_X86_64 1
+#endif
+
+namespace roads {
+
+namespace {
+
+constexpr std::size_t longest_number = 32;  // a longer run of bytes is cut here
+constexpr unsigned char end_mark = 26;      // ends the input, and stands after the buffer's bytes
+
+// Moves the last `keep` bytes held to the front of the buffer and adds what
+// the input has next after them: one read, which may be short (a pipe gives
+// what its writer has written so far). Returns the first kept byte.
+const unsigned char* refill(Source& in, std::size_t keep) {
+  std::memmove(in.buffer, in.end - keep, keep);
+  const std::size_t room = Source::chunk - keep;
+  std::size_t got = 0;
+  if (in.fd >= 0) {
+    ssize_t result;
+    do {
+      result = ::read(in.fd, in.buffer + keep, room);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+      in.read_error = errno ? errno : EIO;
+      in.drained = true;
+    } else if (result == 0) {
+      in.drained = true;
+    } else {
+      got = static_cast<std::size_t>(result);
+    }
+  } else {
+    got = in.memory_left < room ? in.memory_left : room;
+    if (got > in.memory_piece) got = in.memory_piece;
+    if (got > 0) std::memcpy(in.buffer + keep, in.memory, got);
+    in.memory += got;
+    in.memory_left -= got;
+    in.drained = got == 0;
+  }
+  in.buffer[keep + got] = end_mark;
+  in.next = in.buffer;
+  in.end = in.buffer + keep + got;
+  return in.buffer;
+}
+
+// Called at a byte 26 under `p`: either the end of the held bytes, after
+// which more may come, or the input's end. False at the input's end, which
+// holds for good: `p` is left on the final mark.
+bool go_on_at_mark(Source& in, const unsigned char*& p) {
+  if (p == in.end && !in.drained) {
+    p = refill(in, 0);
+    return true;
+  }
+  in.drained = true;
+  p = in.end;
+  return false;
+}
+
+// Skips the bytes of value 32 or less before a number, counting line feeds.
+// Leaves `p` on the number's first byte; false when the input ends first.
+inline bool skip_separators(Source& in, const unsigned char*& p, std::int64_t& line) {
+  for (;;) {
+    const unsigned char c = *p;
+    if (c > 32) return true;
+    if (c == end_mark) {
+      if (!go_on_at_mark(in, p)) return false;
+      continue;
+    }
+    line += c == '\n';
+    ++p;
+  }
+}
+
+// Consumes everything up to and including the next LF, unlooked at.
+inline void skip_line(Source& in, const unsigned char*& p, std::int64_t& line) {
+  for (;;) {
+    const unsigned char c = *p;
+    if (c == '\n') {
+      ++line;
+      ++p;
+      return;
+    }
+    if (c == end_mark) {
+      if (!go_on_at_mark(in, p)) return;
+      continue;
+    }
+    ++p;
+  }
+}
+
+int hex_digit(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+enum class Form { number, malformed, decimal_too_wide, hex_too_wide };
+
+// Parses one run of 1 to 32 bytes above 32: an optional sign, then decimal
+// digits or a hexadecimal prefix ($, x, X, 0x, 0X) and hexadecimal digits.
+Form parse(const unsigned char* run, std::size_t length, std::int32_t& value) {
+  std::size_t i = 0;
+  const bool negative = run[0] == '-';
+  if (run[0] == '+' || run[0] == '-') i = 1;
+  bool hex = false;
+  if (i < length && (run[i] == '$' || run[i] == 'x' || run[i] == 'X')) {
+    hex = true;
+    i += 1;
+  } else if (i + 1 < length && run[i] == '0' && (run[i + 1] == 'x' || run[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i == length) return Form::malformed;  // a bare sign or prefix
+
+  // At most 32 digits: a magnitude kept below 2^33 cannot overflow.
+  constexpr std::uint64_t cap = std::uint64_t{1} << 33;
+  std::uint64_t magnitude = 0;
+  if (hex) {
+    for (; i < length; ++i) {
+      const int digit = hex_digit(run[i]);
+      if (digit < 0) return Form::malformed;
+      magnitude = magnitude * 16 + static_cast<std::uint64_t>(digit);
+      if (magnitude > cap) magnitude = cap;
+    }
+    if (magnitude > 0xFFFFFFFFu) return Form::hex_too_wide;
+    // The bits are the value; a minus negates it in 32 bits, so -$80000000 is the lowest.
+    std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
+    if (negative) bits = 0u - bits;
+    value = static_cast<std::int32_t>(bits);
+    return Form::number;
+  }
+  for (; i < length; ++i) {
+    const unsigned digit = static_cast<unsigned>(run[i]) - '0';
+    if (digit > 9) return Form::malformed;
+    magnitude = magnitude * 10 + digit;
+    if (magnitude > cap) magnitude = cap;
+  }
+  const std::int64_t signed_value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  if (signed_value < INT32_MIN || signed_value > INT32_MAX) return Form::decimal_too_wide;
+  value = static_cast<std::int32_t>(signed_value);
+  return Form::number;
+}
+
+// The run in double quotes, with quotes, backslashes and bytes above 126 escaped.
+std::string quote(const unsigned char* run, std::size_t length) {
+  std::string text = "\"";
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned char c = run[i];
+    if (c == '"' || c == '\\') {
+      text += '\\';
+      text += static_cast<char>(c);
+    } else if (c > 126) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      text += escaped;
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text + "\"";
+}
+
+// One number as read from the input.
+struct Number {
+  std::int32_t value = 0;
+  std::int64_t line = 0;  // the line it starts on
+  bool missing = false;   // the input ended before it: it reads as 0
+};
+
+// Reads the next number; false, with `refusal` filled in, when its bytes are
+// no number. The byte after the number is looked at only to see that the
+// number ends there, and more input is asked for only when the number runs
+// into the end of the held bytes.
+// Inlined at its calls: it runs once per number, and keeping the reading
+// position in registers matters more than code size.
+[[gnu::always_inline]] inline bool read_number(Source& in, const unsigned char*& p, std::int64_t& line, Number& number, Refusal& refusal) {
+  number.value = 0;
+  number.missing = !skip_separators(in, p, line);
+  number.line = line;
+  if (number.missing) return true;
+
+  // The usual case: 1 to 9 plain decimal digits, then a separator that is
+  // not the end of the held bytes.
+  const unsigned char* q = p;
+  const unsigned char* const limit = p + 9;
+  std::uint32_t value = 0;
+  for (std::uint32_t digit; q < limit && (digit = static_cast<std::uint32_t>(*q) - '0') < 10; ++q) value = value * 10 + digit;
+  if (q != p && *q <= 32 && (q != in.end || in.drained)) {
+    p = q;
+    number.value = static_cast<std::int32_t>(value);
+    return true;
+  }
+
+  std::size_t length = 0;
+  for (;;) {
+    while (length < longest_number && p[length] > 32) ++length;
+    if (length == longest_number || p + length != in.end || in.drained) break;
+    p = refill(in, length);  // the run goes on past the held bytes, or the input ends here
+  }
+  const unsigned char* const run = p;
+  p += length;
+  switch (parse(run, length, number.value)) {
+    case Form::number: return true;
+    case Form::malformed: refusal.message = quote(run, length) + " is not a number"; break;
+    case Form::decimal_too_wide: refusal.message = quote(run, length) + " is outside the signed 32-bit range"; break;
+    case Form::hex_too_wide: refusal.message = quote(run, length) + " is wider than 32 bits"; break;
+  }
+  refusal.line = number.line;
+  return false;
+}
+
+// A refusal stands only when the input was read without fault: a failed read
+// cuts the input short, which may be all that is wrong with it.
+Outcome refuse(const Source& in) { return in.read_error ? Outcome::read_failed : Outcome::refused; }
+
+Outcome refuse(const Source& in, Refusal& refusal, std::int64_t line, std::string message) {
+  refusal.line = line;
+  refusal.message = std::move(message);
+  return refuse(in);
+}
+
+std::string above_capacity(const char* name, std::int32_t value) {
+  return std::string(name) + " = " + std::to_string(value) + " is above the capacity of " + std::to_string(tables::capacity);
+}
+
+std::string outside(std::int32_t town, std::int32_t towns) {
+  if (towns <= 0) return "town " + std::to_string(town) + " is named, but n = " + std::to_string(towns) + " leaves no towns";
+  return "town " + std::to_string(town) + " is outside 1.." + std::to_string(towns);
+}
+
+// Lines whose layout is recognised whole: bit i of each mask stands for the
+// byte p[i] of a 32-byte window.
+struct Window {
+  std::uint32_t blank;  // bytes 32
+  std::uint32_t digit;  // bytes '0' to '9'
+};
+
+// The plain path recognises no lines.
+struct NoLines {
+  static constexpr bool enabled = false;
+  static Window window(const unsigned char*) { return {}; }
+};
+
+#if defined(ROADS_X86_64)
+
+// 16 bytes' masks, with SSE2 (in every x86-64 processor).
+inline Window window16(__m128i bytes) {
+  const __m128i digit = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));  // 0 to 9 for digits, above 9 unsigned otherwise
+  return {static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')))),
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit)))};
+}
+
+struct Sse2Lines {
+  static constexpr bool enabled = true;
+  static Window window(const unsigned char* p) {
+    const Window low = window16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const Window high = window16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+    return {low.blank | high.blank << 16, low.digit | high.digit << 16};
+  }
+};
+
+// The same 32 bytes in one load and two compares. Not inlined by force:
+// only a caller compiled for AVX2 may take it in.
+struct Avx2Lines {
+  static constexpr bool enabled = true;
+  [[gnu::target("avx2")]] static Window window(const unsigned char* p) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i digit = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+    return {static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')))),
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit)))};
+  }
+};
+
+// The value of 1 to 8 decimal digits at `run`, without a loop: the digits go
+// to the top of a 64-bit word (little-endian), zeros below them, and three
+// multiplications add neighbouring digits, pairs and quadruples.
+inline std::int32_t eight_digits(const unsigned char* run, unsigned length) {
+  std::uint64_t word;
+  std::memcpy(&word, run, sizeof word);
+  word <<= 8 * (8 - length);
+  word = (word & 0x0F0F0F0F0F0F0F0Fu) * (10 * 256 + 1) >> 8;
+  word = (word & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1) >> 16;
+  return static_cast<std::int32_t>((word & 0x0000FFFF0000FFFFu) * (10000 * (std::uint64_t{1} << 32) + 1) >> 32);
+}
+
+// Recognises, at the window's start, a road's line in its usual layout: three
+// runs of 1 to 8 decimal digits with one blank between them, then LF or CR LF.
+// Returns the bytes of the line, or 0 for any other layout, which the plain
+// reader then takes. The line ends at the first byte that is neither a digit
+// nor a blank. The window may reach past the held bytes into the buffer's
+// spare room: the byte 26 after them is such a byte and no line end, so no
+// line is recognised past it. The digit loads read up to 8 bytes past a run,
+// inside the window.
+[[gnu::always_inline]] inline std::size_t read_line(const unsigned char* p, const Window& w, std::int32_t values[3]) {
+  const std::uint32_t others = ~(w.digit | w.blank);
+  if (others == 0) return 0;
+  const unsigned end = static_cast<unsigned>(__builtin_ctz(others));
+  std::size_t used;
+  if (p[end] == '\n') {
+    used = end + 1;
+  } else if (p[end] == '\r' && p[end + 1] == '\n') {
+    used = end + 2;
+  } else {
+    return 0;
+  }
+  const std::uint32_t before = (std::uint32_t{1} << end) - 1;  // end is at most 31
+  const std::uint32_t blanks = w.blank & before;
+  const std::uint32_t second_blank = blanks & (blanks - 1);
+  if (second_blank == 0 || (second_blank & (second_blank - 1)) != 0) return 0;  // not exactly two blanks
+  const unsigned first_gap = static_cast<unsigned>(__builtin_ctz(blanks));
+  const unsigned second_gap = static_cast<unsigned>(__builtin_ctz(second_blank));
+  const unsigned length_1 = first_gap, length_2 = second_gap - first_gap - 1, length_3 = end - second_gap - 1;
+  if (((length_1 - 1) | (length_2 - 1) | (length_3 - 1)) >= 8) return 0;  // an empty run wraps around
+  values[0] = eight_digits(p, length_1);
+  values[1] = eight_digits(p + first_gap + 1, length_2);
+  // Types are mostly one digit, which needs no multiplication.
+  values[2] = length_3 == 1 ? p[second_gap + 1] - '0' : eight_digits(p + second_gap + 1, length_3);
+  return used;
+}
+
+#else
+
+struct Sse2Lines : NoLines {};
+struct Avx2Lines : NoLines {};
+inline std::size_t read_line(const unsigned char*, const Window&, std::int32_t*) { return 0; }
+
+#endif
+
+// The roads, read into the tables and checked as each comes. `Lines` says
+// how a road's whole line may be recognised at once; where it cannot be (a
+// layout other than the usual, or a line that runs past the held bytes), the
+// numbers are read one at a time.
+template <typename Lines>
+[[gnu::always_inline]] inline Outcome read_roads(Source& in, const Network& network, Refusal& refusal) {
+  std::int32_t* const first_town = tables::start(tables::first_town);
+  std::int32_t* const second_town = tables::start(tables::second_town);
+  std::int32_t* const road_type = tables::start(tables::road_type);
+  std::int32_t* const taken_flag = tables::start(tables::taken_flag);
+  const std::int32_t towns = network.towns;
+  // A town t lies in 1..n when t - 1 is below n as unsigned numbers; with n
+  // of 0 or below none does.
+  const std::uint32_t town_limit = towns > 0 ? static_cast<std::uint32_t>(towns) : 0;
+  const unsigned char* p = in.next;
+  std::int64_t line = in.line;
+  for (std::int32_t i = 1; i <= network.roads; ++i) {
+    if (Lines::enabled) {
+      std::int32_t values[3];  // first town, second town, type: digits only, so none below 0
+      const std::size_t used = read_line(p, Lines::window(p), values);
+      if (used > 0) {
+        first_town[i] = values[0];
+        second_town[i] = values[1];
+        road_type[i] = values[2];
+        taken_flag[i] = 0;
+        if (values[2] <= 1 && values[0] != values[1] &&
+            ((static_cast<std::uint32_t>(values[0] - 1) >= town_limit) | (static_cast<std::uint32_t>(values[1] - 1) >= town_limit))) {
+          const std::int32_t town = static_cast<std::uint32_t>(values[0] - 1) >= town_limit ? values[0] : values[1];
+          return refuse(in, refusal, line, outside(town, towns));
+        }
+        p += used;
+        ++line;
+        continue;
+      }
+    }
+    Number a, b, type;
+    if (!read_number(in, p, line, a, refusal) || !read_number(in, p, line, b, refusal) || !read_number(in, p, line, type, refusal)) {
+      return refuse(in);
+    }
+    first_town[i] = a.value;
+    second_town[i] = b.value;
+    road_type[i] = type.value;
+    taken_flag[i] = 0;
+    // Only roads of type 0 or 1 joining two different towns ever reach the forest.
+    if (static_cast<std::uint32_t>(type.value) <= 1 && a.value != b.value) {
+      if (a.value < 1 || a.value > towns) return refuse(in, refusal, a.line, outside(a.value, towns));
+      if (b.missing) {
+        return refuse(in, refusal, a.line, "road " + std::to_string(i) + " is cut short by the end of the input after its first town");
+      }
+      if (b.value < 1 || b.value > towns) return refuse(in, refusal, b.line, outside(b.value, towns));
+    }
+    // The rest of the last road's line would tell nothing, and may not have come yet.
+    if (i < network.roads) skip_line(in, p, line);
+  }
+  in.next = p;
+  in.line = line;
+  return in.read_error ? Outcome::read_failed : Outcome::done;
+}
+
+Outcome read_roads_plain(Source& in, const Network& network, Refusal& refusal) {
+  return read_roads<NoLines>(in, network, refusal);
+}
+
+Outcome read_roads_sse2(Source& in, const Network& network, Refusal& refusal) {
+  return read_roads<Sse2Lines>(in, network, refusal);
+}
+
+#if defined(ROADS_X86_64)
+[[gnu::target("avx2")]] Outcome read_roads_avx2(Source& in, const Network& network, Refusal& refusal) {
+  return read_roads<Avx2Lines>(in, network, refusal);
+}
+#else
+Outcome read_roads_avx2(Source& in, const Network& network, Refusal& refusal) { return read_roads_plain(in, network, refusal); }
+#endif
+
+#if defined(ROADS_X86_64)
+// AVX2 needs the processor's flag and a system that saves the 32-byte
+// registers. Asked of the processor directly rather than through the
+// compiler's runtime, whose flags live in the data after the tables, out of
+// reach of the code when a large capacity makes the tables gigabytes long.
+bool processor_has_avx2() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+  unsigned saved_low, saved_high;
+  __asm__("xgetbv" : "=a"(saved_low), "=d"(saved_high) : "c"(0));
+  (void)saved_high;
+  if ((saved_low & 6) != 6) return false;  // the 16- and 32-byte register states
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
+}
+#endif
+
+}  // namespace
+
+void open_memory(Source& in, const void* data, std::size_t size, std::size_t piece) {
+  in.fd = -1;
+  in.memory = static_cast<const unsigned char*>(data);
+  in.memory_left = size;
+  in.memory_piece = piece;
+  in.next = in.end = in.buffer;
+  in.buffer[0] = end_mark;
+  in.drained = false;
+  in.read_error = 0;
+  in.line = 1;
+}
+
+void open_file(Source& in, int fd) {
+  open_memory(in, nullptr, 0);
+  in.fd = fd;
+}
+
+bool available(Path path) {
+  switch (path) {
+    case Path::plain: return true;
+#if defined(ROADS_X86_64)
+    case Path::sse2: return true;
+    case Path::avx2: {
+      static const bool has_avx2 = processor_has_avx2();
+      return has_avx2;
+    }
+#else
+    case Path::sse2:
+    case Path::avx2: return false;
+#endif
+  }
+  return false;
+}
+
+Path best_path() {
+  for (const Path path : {Path::avx2, Path::sse2}) {
+    if (available(path)) return path;
+  }
+  return Path::plain;
+}
+
+const char* name(Path path) {
+  switch (path) {
+    case Path::plain: return "plain";
+    case Path::sse2: return "sse2";
+    case Path::avx2: return "avx2";
+  }
+  return "?";
+}
+
+Outcome read_network(Source& in, Network& network, Refusal& refusal, Path path) {
+  refusal = Refusal{};
+  network = Network{};
+  const unsigned char* p = in.next;
+  std::int64_t line = in.line;
+  Number n, m, k;
+  if (!read_number(in, p, line, n, refusal)) return refuse(in);
+  if (n.value > tables::capacity) return refuse(in, refusal, n.line, above_capacity("n", n.value));
+  if (!read_number(in, p, line, m, refusal)) return refuse(in);
+  if (m.value > tables::capacity) return refuse(in, refusal, m.line, above_capacity("m", m.value));
+  if (!read_number(in, p, line, k, refusal)) return refuse(in);
+  network = {n.value, m.value, k.value};
+  // With no roads to read the answer needs nothing after k.
+  if (m.value > 0) skip_line(in, p, line);
+  in.next = p;
+  in.line = line;
+  if (in.read_error) return Outcome::read_failed;
+  if (m.value <= 0) return Outcome::done;
+  if (!available(path)) path = Path::plain;
+  switch (path) {
+    case Path::avx2: return read_roads_avx2(in, network, refusal);
+    case Path::sse2: return read_roads_sse2(in, network, refusal);
+    case Path::plain: break;
+  }
+  return read_roads_plain(in, network, refusal);
+}
+
+}  // namespace roads

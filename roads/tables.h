@@ -1,0 +1,32 @@
+// The six tables of roads, each of capacity + 1 signed 32-bit entries (entry 0
+// is never used): parent and rank of the forest, indexed by town, and first
+// town, second town, type and taken flag, indexed by road.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The build sets it (CMake cache setting ROADS_CAPACITY), so that the program,
+// its tests and its fuzzer never disagree on it.
+#ifndef ROADS_CAPACITY
+#error "ROADS_CAPACITY is not defined"
+#endif
+
+namespace tables {
+
+inline constexpr std::int32_t capacity = ROADS_CAPACITY;  // towns and roads alike
+inline constexpr std::size_t entries = std::size_t{capacity} + 1;
+
+enum Table { parent, rank, first_town, second_town, road_type, taken_flag, count };
+
+// The first entry of a table. The six lie one after another in one global
+// block that starts on a 2 MiB boundary.
+std::int32_t* start(Table table);
+
+// Asks the system to back the block with 2 MiB pages: one page fault instead
+// of 512 per 2 MiB on the first touch, which on a new process costs more than
+// all the reading. Quietly does nothing where the system says no. Call it
+// before the tables are first touched; later calls do nothing.
+void use_huge_pages();
+
+}  // namespace tables
