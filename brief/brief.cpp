@@ -99,7 +99,7 @@ struct LinkAlphabet {
   constexpr LinkAlphabet() {
     for (int c = 'a'; c <= 'z'; ++c) holds[c] = true;
     for (int c = '0'; c <= '9'; ++c) holds[c] = true;
-    holds['.'] = holds[':'] = holds['/'] = true;
+    for (const char* p = ".:/"; *p != '\0'; ++p) holds[static_cast<unsigned char>(*p)] = true;
   }
 };
 constexpr LinkAlphabet link_alphabet;
