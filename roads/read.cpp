@@ -495,6 +495,7 @@ Outcome read_network(Source& in, Network& network, Refusal& refusal, Path path) 
   if (m.value > tables::capacity) return refuse(in, refusal, m.line, above_capacity("m", m.value));
   if (!read_number(in, p, line, k, refusal)) return refuse(in);
   network = {n.value, m.value, k.value};
+  tables::use_huge_pages(n.value > m.value ? n.value : m.value);
   // With no roads to read the answer needs nothing after k.
   if (m.value > 0) skip_line(in, p, line);
   in.next = p;

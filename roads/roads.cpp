@@ -97,7 +97,6 @@ void open_file(Sink& out, int fd) {
 }
 
 Outcome run(Source& in, Sink& out, Refusal& refusal, Path path) {
-  tables::use_huge_pages();
   Network network;
   const Outcome read = read_network(in, network, refusal, path);
   if (read != Outcome::done) return read;

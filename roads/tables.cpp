@@ -28,13 +28,17 @@ std::int32_t* start(Table table) {
   return block() + static_cast<std::size_t>(table) * entries;
 }
 
-void use_huge_pages() {
+void use_huge_pages(std::int32_t entries_used) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Half a 2 MiB page of each table, or more.
+  constexpr std::int32_t worth_it = huge_page / 2 / sizeof(std::int32_t);
   static bool asked = false;
-  if (asked) return;
+  if (asked || entries_used < worth_it) return;
   asked = true;
   // A refusal (no transparent huge pages in this kernel, or turned off) leaves ordinary pages.
   (void)::madvise(block(), block_bytes, MADV_HUGEPAGE);
+#else
+  (void)entries_used;
 #endif
 }
 

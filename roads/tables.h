@@ -23,10 +23,13 @@ enum Table { parent, rank, first_town, second_town, road_type, taken_flag, count
 // block that starts on a 2 MiB boundary.
 std::int32_t* start(Table table);
 
-// Asks the system to back the block with 2 MiB pages: one page fault instead
-// of 512 per 2 MiB on the first touch, which on a new process costs more than
-// all the reading. Quietly does nothing where the system says no. Call it
+// Asks the system to back the block with 2 MiB pages when the tables will be
+// touched over much of their length (`entries_used`, the larger of n and m):
+// one page fault instead of 512 per 2 MiB on the first touch, which on a new
+// process costs more than all the reading. For a small network a whole 2 MiB
+// page would be cleared for each table's few entries, which costs more than
+// the faults it saves. Quietly does nothing where the system says no. Call it
 // before the tables are first touched; later calls do nothing.
-void use_huge_pages();
+void use_huge_pages(std::int32_t entries_used);
 
 }  // namespace tables
