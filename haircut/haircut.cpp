@@ -192,9 +192,7 @@ void assign_runs(int n, int k, Sink& out) {
     const std::size_t length = static_cast<std::size_t>(put_number(number + 1, run) - number);
     put_copies(out, number, length, size);
   }
-  if (out.used > Sink::chunk) flush(out);
-  std::memcpy(out.buffer + out.used, "\r\n", 2);
-  out.used += 2;
+  put_copies(out, "\r\n", 2, 1);
   flush(out);
 }
 

@@ -38,7 +38,7 @@ struct Sink {
   std::string* text = nullptr;
   std::size_t used = 0;         // bytes waiting in the buffer
   int write_error = 0;          // errno of a failed write, 0 otherwise; later bytes are dropped
-  char buffer[chunk + 16];      // room for one whole number past `chunk`
+  char buffer[chunk];
 };
 
 // Precondition: `text` outlives the sink.

@@ -41,7 +41,6 @@ int print(const char* text) {
   return 0;
 }
 
-
 // Opens roads.out without emptying it, waits until no other run holds it,
 // then empties it: two runs in one folder write one after the other, and the
 // file ends with the last run's whole answer.
