@@ -243,16 +243,16 @@ std::string outside(std::int32_t town, std::int32_t towns) {
 }
 
 // Lines whose layout is recognised whole: bit i of each mask stands for the
-// byte p[i] of a 32-byte window.
+// byte p[i] of a 64-byte window, which mostly holds three or four lines.
 struct Window {
-  std::uint32_t blank;  // bytes 32
-  std::uint32_t digit;  // bytes '0' to '9'
+  std::uint64_t blank;  // bytes 32
+  std::uint64_t digit;  // bytes '0' to '9'
 };
 
 // The plain path recognises no lines.
 struct NoLines {
   static constexpr bool enabled = false;
-  static Window window(const unsigned char*) { return {}; }
+  static std::int32_t read(const unsigned char*&, std::int32_t road, std::int32_t, std::uint32_t) { return road; }
 };
 
 #if defined(ROADS_X86_64)
@@ -260,30 +260,9 @@ struct NoLines {
 // 16 bytes' masks, with SSE2 (in every x86-64 processor).
 inline Window window16(__m128i bytes) {
   const __m128i digit = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));  // 0 to 9 for digits, above 9 unsigned otherwise
-  return {static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')))),
-          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit)))};
+  return {static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')))),
+          static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit)))};
 }
-
-struct Sse2Lines {
-  static constexpr bool enabled = true;
-  static Window window(const unsigned char* p) {
-    const Window low = window16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    const Window high = window16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
-    return {low.blank | high.blank << 16, low.digit | high.digit << 16};
-  }
-};
-
-// The same 32 bytes in one load and two compares. Not inlined by force:
-// only a caller compiled for AVX2 may take it in.
-struct Avx2Lines {
-  static constexpr bool enabled = true;
-  [[gnu::target("avx2")]] static Window window(const unsigned char* p) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i digit = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
-    return {static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')))),
-            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit)))};
-  }
-};
 
 // The value of 1 to 8 decimal digits at `run`, without a loop: the digits go
 // to the top of a 64-bit word (little-endian), zeros below them, and three
@@ -297,46 +276,186 @@ inline std::int32_t eight_digits(const unsigned char* run, unsigned length) {
   return static_cast<std::int32_t>((word & 0x0000FFFF0000FFFFu) * (10000 * (std::uint64_t{1} << 32) + 1) >> 32);
 }
 
-// Recognises, at the window's start, a road's line in its usual layout: three
-// runs of 1 to 8 decimal digits with one blank between them, then LF or CR LF.
-// Returns the bytes of the line, or 0 for any other layout, which the plain
-// reader then takes. The line ends at the first byte that is neither a digit
-// nor a blank. The window may reach past the held bytes into the buffer's
-// spare room: the byte 26 after them is such a byte and no line end, so no
-// line is recognised past it. The digit loads read up to 8 bytes past a run,
-// inside the window.
-[[gnu::always_inline]] inline std::size_t read_line(const unsigned char* p, const Window& w, std::int32_t values[3]) {
-  const std::uint32_t others = ~(w.digit | w.blank);
+// The SSE2 path's window, and its conversion of a line's towns.
+struct Sse2Window {
+  // The first two numbers of a line, `length_1` and `length_2` digits (1 to
+  // 8) with one blank between them.
+  static void towns(const unsigned char* line, unsigned length_1, unsigned length_2, std::int32_t values[2]) {
+    values[0] = eight_digits(line, length_1);
+    values[1] = eight_digits(line + length_1 + 1, length_2);
+  }
+  static Window window(const unsigned char* p) {
+    Window w{0, 0};
+    for (unsigned part = 0; part < 4; ++part) {
+      const Window quarter = window16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part)));
+      w.blank |= quarter.blank << (16 * part);
+      w.digit |= quarter.digit << (16 * part);
+    }
+    return w;
+  }
+};
+
+// 32 bytes' masks in one load and two compares. Not inlined by force: only a
+// caller compiled for AVX2 may take it in.
+[[gnu::target("avx2")]] inline Window window32(const unsigned char* p) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i digit = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')))),
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit)))};
+}
+
+// For the first two numbers of a line, of 1 to 8 digits each, the shuffle
+// that sets each number's digits at the right end of an 8-byte half, zeros
+// before them; indexed by (length_1 - 1) * 8 + length_2 - 1.
+struct TownShuffles {
+  unsigned char at[64][16];
+};
+
+constexpr TownShuffles town_shuffles() {
+  TownShuffles table{};
+  for (unsigned length_1 = 1; length_1 <= 8; ++length_1) {
+    for (unsigned length_2 = 1; length_2 <= 8; ++length_2) {
+      unsigned char* const shuffle = table.at[(length_1 - 1) * 8 + length_2 - 1];
+      for (unsigned j = 0; j < 8; ++j) {
+        const unsigned zeros_1 = 8 - length_1, zeros_2 = 8 - length_2;
+        shuffle[j] = static_cast<unsigned char>(j < zeros_1 ? 0x80 : j - zeros_1);
+        shuffle[8 + j] = static_cast<unsigned char>(j < zeros_2 ? 0x80 : length_1 + 1 + j - zeros_2);
+      }
+    }
+  }
+  return table;
+}
+
+alignas(16) constexpr TownShuffles shuffles = town_shuffles();
+
+// The AVX2 path's window and conversion.
+struct Avx2Window {
+  // As Sse2Window::towns, both at once: the digits are shuffled into two
+  // 8-byte halves, and three multiply-adds join neighbouring digits, pairs
+  // and quadruples. The 16 bytes from the line's start hold both numbers
+  // unless both have 8 digits.
+  [[gnu::target("avx2")]] static void towns(const unsigned char* line, unsigned length_1, unsigned length_2, std::int32_t values[2]) {
+    if (length_1 + length_2 > 15) {
+      Sse2Window::towns(line, length_1, length_2, values);
+      return;
+    }
+    const __m128i digits = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)), _mm_set1_epi8('0'));
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.at[(length_1 - 1) * 8 + length_2 - 1]));
+    const __m128i pairs = _mm_maddubs_epi16(_mm_shuffle_epi8(digits, shuffle), _mm_set1_epi16(1 << 8 | 10));
+    const __m128i quadruples = _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
+    const __m128i numbers = _mm_madd_epi16(_mm_packus_epi32(quadruples, quadruples), _mm_set1_epi32(1 << 16 | 10000));
+    values[0] = _mm_cvtsi128_si32(numbers);
+    values[1] = _mm_extract_epi32(numbers, 1);
+  }
+  [[gnu::target("avx2")]] static Window window(const unsigned char* p) {
+    const Window low = window32(p), high = window32(p + 32);
+    return {low.blank | high.blank << 32, low.digit | high.digit << 32};
+  }
+};
+
+// Recognises, at byte `at` (below 64) of the window, a road's line in its
+// usual layout: three runs of 1 to 8 decimal digits with one blank between
+// them, then LF or CR LF. Returns the bytes of the line, or 0 for any other
+// layout, which the plain reader then takes, and for a line that does not end
+// inside the window, which the next window holds. The line ends at the first
+// byte that is neither a digit nor a blank. The window may reach past the
+// held bytes into the buffer's spare room: the byte 26 after them is such a
+// byte and no line end, so no line is recognised past it. The digit loads
+// read at most 16 bytes from a line's start, inside the buffer's spare room.
+template <typename Windows>
+[[gnu::always_inline]] inline unsigned read_line(const unsigned char* p, const Window& w, unsigned at, std::int32_t values[3]) {
+  const std::uint64_t others = ~(w.digit | w.blank) >> at;
   if (others == 0) return 0;
-  const unsigned end = static_cast<unsigned>(__builtin_ctz(others));
-  std::size_t used;
-  if (p[end] == '\n') {
+  const unsigned end = static_cast<unsigned>(__builtin_ctzll(others));  // below 64 - at
+  const unsigned char* const line = p + at;
+  unsigned used;
+  if (line[end] == '\n') {
     used = end + 1;
-  } else if (p[end] == '\r' && p[end + 1] == '\n') {
+  } else if (line[end] == '\r' && line[end + 1] == '\n') {
     used = end + 2;
   } else {
     return 0;
   }
-  const std::uint32_t before = (std::uint32_t{1} << end) - 1;  // end is at most 31
-  const std::uint32_t blanks = w.blank & before;
-  const std::uint32_t second_blank = blanks & (blanks - 1);
+  const std::uint64_t blanks = w.blank >> at & ((std::uint64_t{1} << end) - 1);
+  const std::uint64_t second_blank = blanks & (blanks - 1);
   if (second_blank == 0 || (second_blank & (second_blank - 1)) != 0) return 0;  // not exactly two blanks
-  const unsigned first_gap = static_cast<unsigned>(__builtin_ctz(blanks));
-  const unsigned second_gap = static_cast<unsigned>(__builtin_ctz(second_blank));
+  const unsigned first_gap = static_cast<unsigned>(__builtin_ctzll(blanks));
+  const unsigned second_gap = static_cast<unsigned>(__builtin_ctzll(second_blank));
   const unsigned length_1 = first_gap, length_2 = second_gap - first_gap - 1, length_3 = end - second_gap - 1;
   if (((length_1 - 1) | (length_2 - 1) | (length_3 - 1)) >= 8) return 0;  // an empty run wraps around
-  values[0] = eight_digits(p, length_1);
-  values[1] = eight_digits(p + first_gap + 1, length_2);
+  Windows::towns(line, length_1, length_2, values);
   // Types are mostly one digit, which needs no multiplication.
-  values[2] = length_3 == 1 ? p[second_gap + 1] - '0' : eight_digits(p + second_gap + 1, length_3);
+  values[2] = length_3 == 1 ? line[second_gap + 1] - '0' : eight_digits(line + second_gap + 1, length_3);
   return used;
 }
+
+// Reads roads `road` to `last` into the tables for as long as their lines are
+// recognised whole, from `p` on, and leaves `p` after the last line read.
+// Returns the next road to read. Stops before a road that names a town
+// outside 1..n (`town_limit` as in read_roads), which the plain reader then
+// reads again and refuses. A function of its own, so that the few values of
+// its loop stay in registers.
+template <typename Windows>
+[[gnu::always_inline]] inline std::int32_t read_lines(const unsigned char*& p, std::int32_t road, std::int32_t last, std::uint32_t town_limit) {
+  // The four road tables, one after another: an entry's row lies at fixed
+  // distances from its first town.
+  std::int32_t* const row = tables::start(tables::first_town);
+  constexpr std::size_t second_town = (tables::second_town - tables::first_town) * tables::entries;
+  constexpr std::size_t road_type = (tables::road_type - tables::first_town) * tables::entries;
+  constexpr std::size_t taken_flag = (tables::taken_flag - tables::first_town) * tables::entries;
+  const unsigned char* q = p;
+  for (;;) {
+    const Window w = Windows::window(q);
+    unsigned at = 0;
+    while (at < 64 && road <= last) {
+      std::int32_t values[3];  // first town, second town, type: digits only, so none below 0
+      const unsigned used = read_line<Windows>(q, w, at, values);
+      if (used == 0) break;
+      if (values[2] <= 1 && values[0] != values[1] &&
+          ((static_cast<std::uint32_t>(values[0] - 1) >= town_limit) | (static_cast<std::uint32_t>(values[1] - 1) >= town_limit))) {
+        break;
+      }
+      const std::size_t i = static_cast<std::size_t>(road);
+      row[i] = values[0];
+      row[second_town + i] = values[1];
+      row[road_type + i] = values[2];
+      row[taken_flag + i] = 0;
+      at += used;
+      ++road;
+    }
+    q += at;
+    if (at == 0 || road > last) break;
+  }
+  p = q;
+  return road;
+}
+
+std::int32_t read_lines_sse2(const unsigned char*& p, std::int32_t road, std::int32_t last, std::uint32_t town_limit) {
+  return read_lines<Sse2Window>(p, road, last, town_limit);
+}
+
+[[gnu::target("avx2")]] std::int32_t read_lines_avx2(const unsigned char*& p, std::int32_t road, std::int32_t last, std::uint32_t town_limit) {
+  return read_lines<Avx2Window>(p, road, last, town_limit);
+}
+
+struct Sse2Lines {
+  static constexpr bool enabled = true;
+  static std::int32_t read(const unsigned char*& p, std::int32_t road, std::int32_t last, std::uint32_t town_limit) {
+    return read_lines_sse2(p, road, last, town_limit);
+  }
+};
+
+struct Avx2Lines {
+  static constexpr bool enabled = true;
+  static std::int32_t read(const unsigned char*& p, std::int32_t road, std::int32_t last, std::uint32_t town_limit) {
+    return read_lines_avx2(p, road, last, town_limit);
+  }
+};
 
 #else
 
 struct Sse2Lines : NoLines {};
 struct Avx2Lines : NoLines {};
-inline std::size_t read_line(const unsigned char*, const Window&, std::int32_t*) { return 0; }
 
 #endif
 
@@ -356,24 +475,14 @@ template <typename Lines>
   const std::uint32_t town_limit = towns > 0 ? static_cast<std::uint32_t>(towns) : 0;
   const unsigned char* p = in.next;
   std::int64_t line = in.line;
-  for (std::int32_t i = 1; i <= network.roads; ++i) {
+  const std::int32_t road_count = network.roads;
+  for (std::int32_t i = 1; i <= road_count;) {
     if (Lines::enabled) {
-      std::int32_t values[3];  // first town, second town, type: digits only, so none below 0
-      const std::size_t used = read_line(p, Lines::window(p), values);
-      if (used > 0) {
-        first_town[i] = values[0];
-        second_town[i] = values[1];
-        road_type[i] = values[2];
-        taken_flag[i] = 0;
-        if (values[2] <= 1 && values[0] != values[1] &&
-            ((static_cast<std::uint32_t>(values[0] - 1) >= town_limit) | (static_cast<std::uint32_t>(values[1] - 1) >= town_limit))) {
-          const std::int32_t town = static_cast<std::uint32_t>(values[0] - 1) >= town_limit ? values[0] : values[1];
-          return refuse(in, refusal, line, outside(town, towns));
-        }
-        p += used;
-        ++line;
-        continue;
-      }
+      // Every line recognised whole holds one road and one LF.
+      const std::int32_t next = Lines::read(p, i, road_count, town_limit);
+      line += next - i;
+      i = next;
+      if (i > road_count) break;
     }
     Number a, b, type;
     if (!read_number(in, p, line, a, refusal) || !read_number(in, p, line, b, refusal) || !read_number(in, p, line, type, refusal)) {
@@ -392,7 +501,8 @@ template <typename Lines>
       if (b.value < 1 || b.value > towns) return refuse(in, refusal, b.line, outside(b.value, towns));
     }
     // The rest of the last road's line would tell nothing, and may not have come yet.
-    if (i < network.roads) skip_line(in, p, line);
+    if (i < road_count) skip_line(in, p, line);
+    ++i;
   }
   in.next = p;
   in.line = line;
@@ -407,13 +517,9 @@ Outcome read_roads_sse2(Source& in, const Network& network, Refusal& refusal) {
   return read_roads<Sse2Lines>(in, network, refusal);
 }
 
-#if defined(ROADS_X86_64)
-[[gnu::target("avx2")]] Outcome read_roads_avx2(Source& in, const Network& network, Refusal& refusal) {
+Outcome read_roads_avx2(Source& in, const Network& network, Refusal& refusal) {
   return read_roads<Avx2Lines>(in, network, refusal);
 }
-#else
-Outcome read_roads_avx2(Source& in, const Network& network, Refusal& refusal) { return read_roads_plain(in, network, refusal); }
-#endif
 
 #if defined(ROADS_X86_64)
 // AVX2 needs the processor's flag and a system that saves the 32-byte

@@ -358,6 +358,45 @@ TEST(RoadsProperty, MatchesQuickFindLabels) {
   }
 }
 
+// Roads in the usual layout, every number 1 to 8 bytes long (leading zeros
+// pad it): every path stores the numbers written. Towns lie in 1..n, so no
+// road is refused and none is left to the plain reader for that.
+TEST(RoadsPaths, UsualLinesOfEveryLengthReadAlike) {
+  std::mt19937 rng(11);
+  const std::int32_t n = roads::capacity;
+  auto written = [&](std::int32_t value) {
+    const int digits = static_cast<int>(std::to_string(value).size());
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*d", digits + static_cast<int>(rng() % static_cast<unsigned>(9 - digits)), value);
+    return std::string(text);
+  };
+  std::vector<Road> roads(static_cast<std::size_t>(std::min(6000, roads::capacity)));
+  std::vector<std::string> lines;
+  std::string input = std::to_string(n) + " " + std::to_string(roads.size()) + " 0\n";
+  for (Road& r : roads) {
+    r.first = 1 + static_cast<std::int32_t>(rng() % static_cast<unsigned>(n));
+    r.second = 1 + static_cast<std::int32_t>(rng() % static_cast<unsigned>(n));
+    r.type = static_cast<std::int32_t>(rng() % 3 == 0 ? rng() % 100000000 : rng() % 2);
+    lines.push_back(written(r.first) + " " + written(r.second) + " " + written(r.type));
+    input += lines.back() + (rng() % 4 == 0 ? "\r\n" : "\n");
+  }
+  static roads::Source source;
+  const std::int32_t* const first_town = tables::start(tables::first_town);
+  const std::int32_t* const second_town = tables::start(tables::second_town);
+  const std::int32_t* const road_type = tables::start(tables::road_type);
+  for (const roads::Path path : paths()) {
+    roads::open_memory(source, input.data(), input.size());
+    roads::Network network;
+    roads::Refusal refusal;
+    ASSERT_EQ(roads::read_network(source, network, refusal, path), roads::Outcome::done) << roads::name(path) << ": " << refusal.message;
+    for (std::size_t i = 0; i < roads.size(); ++i) {
+      const Road& r = roads[i];
+      ASSERT_TRUE(first_town[i + 1] == r.first && second_town[i + 1] == r.second && road_type[i + 1] == r.type)
+          << roads::name(path) << ", road " << i + 1 << ": " << lines[i] << " read as " << first_town[i + 1] << " " << second_town[i + 1] << " " << road_type[i + 1];
+    }
+  }
+}
+
 // The largest network: a random tree over 400,000 towns in random order with
 // random types, k equal to its number of type-1 roads, and one road of
 // another type. Every road but that one is taken.
