@@ -17,7 +17,7 @@ namespace {
 // entries are prefetched two blocks ahead and the entries those point to
 // (mostly the roots, after path compression) one block ahead, so that by the
 // time a block's finds run, the walks mostly hit the cache.
-constexpr std::int32_t block_size = 64;
+constexpr std::int32_t block_size = 32;
 
 struct Block {
   std::int32_t count = 0;
@@ -53,7 +53,9 @@ inline void prefetch(const void* address) {
 #endif
 }
 
-void prefetch_towns(const Roads& roads, const Block& block) {
+// Inlined by force, as is prefetch_parents: GCC takes a function that does
+// nothing but prefetch for one without effects, and drops its calls.
+[[gnu::always_inline]] inline void prefetch_towns(const Roads& roads, const Block& block) {
   for (std::int32_t j = 0; j < block.count; ++j) {
     const std::int32_t i = block.road[j];
     prefetch(&dsu::parent[roads.first_town[i]]);
@@ -63,7 +65,7 @@ void prefetch_towns(const Roads& roads, const Block& block) {
 
 // The towns' parent entries were asked for a block ago; now the entries they
 // point to, and those roots' ranks, which unite reads.
-void prefetch_parents(const Roads& roads, const Block& block) {
+[[gnu::always_inline]] inline void prefetch_parents(const Roads& roads, const Block& block) {
   for (std::int32_t j = 0; j < block.count; ++j) {
     const std::int32_t i = block.road[j];
     for (const std::int32_t town : {roads.first_town[i], roads.second_town[i]}) {
