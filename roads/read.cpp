@@ -297,7 +297,7 @@ struct Sse2Window {
 
 // 32 bytes' masks in one load and two compares. Not inlined by force: only a
 // caller compiled for AVX2 may take it in.
-[[gnu::target("avx2")]] inline Window window32(const unsigned char* p) {
+[[gnu::target("avx2,bmi,bmi2")]] inline Window window32(const unsigned char* p) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i digit = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
   return {static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')))),
@@ -334,7 +334,7 @@ struct Avx2Window {
   // 8-byte halves, and three multiply-adds join neighbouring digits, pairs
   // and quadruples. The 16 bytes from the line's start hold both numbers
   // unless both have 8 digits.
-  [[gnu::target("avx2")]] static void towns(const unsigned char* line, unsigned length_1, unsigned length_2, std::int32_t values[2]) {
+  [[gnu::target("avx2,bmi,bmi2")]] static void towns(const unsigned char* line, unsigned length_1, unsigned length_2, std::int32_t values[2]) {
     if (length_1 + length_2 > 15) {
       Sse2Window::towns(line, length_1, length_2, values);
       return;
@@ -347,7 +347,7 @@ struct Avx2Window {
     values[0] = _mm_cvtsi128_si32(numbers);
     values[1] = _mm_extract_epi32(numbers, 1);
   }
-  [[gnu::target("avx2")]] static Window window(const unsigned char* p) {
+  [[gnu::target("avx2,bmi,bmi2")]] static Window window(const unsigned char* p) {
     const Window low = window32(p), high = window32(p + 32);
     return {low.blank | high.blank << 32, low.digit | high.digit << 32};
   }
@@ -434,7 +434,7 @@ std::int32_t read_lines_sse2(const unsigned char*& p, std::int32_t road, std::in
   return read_lines<Sse2Window>(p, road, last, town_limit);
 }
 
-[[gnu::target("avx2")]] std::int32_t read_lines_avx2(const unsigned char*& p, std::int32_t road, std::int32_t last, std::uint32_t town_limit) {
+[[gnu::target("avx2,bmi,bmi2")]] std::int32_t read_lines_avx2(const unsigned char*& p, std::int32_t road, std::int32_t last, std::uint32_t town_limit) {
   return read_lines<Avx2Window>(p, road, last, town_limit);
 }
 
@@ -533,7 +533,9 @@ bool processor_has_avx2() {
   __asm__("xgetbv" : "=a"(saved_low), "=d"(saved_high) : "c"(0));
   (void)saved_high;
   if ((saved_low & 6) != 6) return false;  // the 16- and 32-byte register states
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
+  // The AVX2 path also takes BMI1 and BMI2 (shifts by a register, bit
+  // counts), which every processor with AVX2 has.
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0 && (b & bit_BMI) != 0 && (b & bit_BMI2) != 0;
 }
 #endif
 
