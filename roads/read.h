@@ -43,7 +43,7 @@ void open_file(Source& in, int fd);
 enum class Path {
   plain,  // one number at a time, a byte at a time: any processor
   sse2,   // whole lines with 16-byte compares: any x86-64 processor
-  avx2,   // whole lines with 32-byte compares: x86-64 processors that have AVX2
+  avx2,   // whole lines with 32-byte compares: x86-64 processors with AVX2, BMI1 and BMI2
 };
 
 bool available(Path path);  // whether this processor runs it
