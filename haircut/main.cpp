@@ -25,6 +25,9 @@ constexpr const char* usage =
 // FIFO is written as it is.
 int output_fd = -1;
 bool output_regular = false;
+// The output's descriptor from the moment this run holds the file until the
+// whole answer is in it; -1 otherwise. What a stopping signal empties.
+volatile std::sig_atomic_t output_held = -1;
 
 int fail(const char* line) {
   std::fprintf(stderr, "haircut: %s\n", line);
@@ -63,6 +66,8 @@ bool open_output(std::string& failure) {
   // A file system without locks still gets the answer.
   while (::flock(output_fd, LOCK_EX) != 0 && errno == EINTR) {
   }
+  // Held from here: the file will be emptied, now or by a stopping signal.
+  output_held = output_fd;
   if (::ftruncate(output_fd, 0) != 0) {
     failure = system_error("cannot create", haircut::output_name, errno);
     return false;
@@ -102,8 +107,53 @@ int answer() {
     case haircut::Outcome::write_failed:
       return fail(after_emptying(system_error("cannot write", haircut::output_name, sink.write_error)));
   }
+  output_held = -1;  // the whole answer is written
   if (::close(output_fd) != 0) return fail(system_error("cannot write", haircut::output_name, errno));
   return 0;
+}
+
+// The signals that end a run by default and that a user, a terminal or a
+// limit sends. Each empties the output this run holds, says so in one line,
+// and then ends the run as it would have, so that the caller still sees the
+// signal. The handler makes only async-signal-safe calls.
+constexpr int stopping_signals[] = {SIGHUP, SIGINT, SIGTERM, SIGXCPU};
+
+const char* signal_name(int signal) {
+  switch (signal) {
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGXCPU: return "SIGXCPU";
+  }
+  return "a signal";
+}
+
+void stop(int signal) {
+  const int held = output_held;
+  const char* const ending = held < 0                      ? "\n"
+                             : ::ftruncate(held, 0) == 0 ? "; haircut.out left empty\n"
+                                                         : "; cannot empty haircut.out\n";
+  char line[80];
+  std::size_t length = 0;
+  for (const char* part : {"haircut: stopped by ", signal_name(signal), ending}) {
+    for (; *part != '\0' && length < sizeof line; ++part) line[length++] = *part;
+  }
+  (void)!::write(STDERR_FILENO, line, length);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// Catches the stopping signals, but leaves ignored those the caller had
+// ignored (nohup, a shell's background job).
+void catch_stopping_signals() {
+  struct sigaction action = {};
+  action.sa_handler = stop;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : stopping_signals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : stopping_signals) {
+    struct sigaction previous;
+    if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) ::sigaction(signal, &action, nullptr);
+  }
 }
 
 }  // namespace
@@ -117,6 +167,7 @@ int main(int argc, char** argv) {
   // report instead of a signal that ends the run without a word.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  catch_stopping_signals();
   try {
     return answer();
   } catch (const std::bad_alloc&) {

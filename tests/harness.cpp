@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -102,6 +105,7 @@ pid_t start(const std::string& program, const Folder& folder, const Setup& setup
     // Nor any descriptor the test process was given without close-on-exec.
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     std::signal(SIGPIPE, setup.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    if (setup.ignored_signal != 0) std::signal(setup.ignored_signal, SIG_IGN);
     const std::pair<int, std::uint64_t> limits[] = {
         {RLIMIT_FSIZE, setup.file_size_limit},
         {RLIMIT_AS, setup.address_space_limit},
@@ -112,6 +116,7 @@ pid_t start(const std::string& program, const Folder& folder, const Setup& setup
       const struct rlimit limit = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
       if (::setrlimit(resource, &limit) != 0) ::_exit(127);
     }
+    if (setup.signal_after_first_write != 0 && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(cannot_trace);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
@@ -142,6 +147,57 @@ bool finish(pid_t pid, Run& result, Clock::time_point until, bool kill_at_deadli
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   return true;
+}
+
+// Runs a program started under PTRACE_TRACEME to its end, or kills it at
+// `until`. It is stopped at every system call until its first write to a
+// descriptor above 2 returns; then it is sent `signal` and let go. Signals
+// meant for it before that are let through.
+void trace(pid_t pid, int signal, Run& result, Clock::time_point until) {
+  bool started = false, in_output_write = false;
+  int wstatus = 0;
+  for (;;) {
+    const pid_t got = ::waitpid(pid, &wstatus, WNOHANG);
+    check(got >= 0, "waitpid");
+    if (got == 0) {
+      if (Clock::now() < until) {
+        std::this_thread::yield();
+        continue;
+      }
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &wstatus, 0) == pid && !WIFEXITED(wstatus) && !WIFSIGNALED(wstatus)) {
+        ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+      }
+      result.timed_out = true;
+      break;
+    }
+    if (WIFEXITED(wstatus) || WIFSIGNALED(wstatus)) break;
+    int deliver = 0;
+    if (!started) {
+      // Stopped by its exec: from here every system call stops it too.
+      check(::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0, "ptrace");
+      started = true;
+    } else if (WSTOPSIG(wstatus) == (SIGTRAP | 0x80)) {
+      struct __ptrace_syscall_info info = {};
+      if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0) {
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+          in_output_write = info.entry.nr == SYS_write && info.entry.args[0] > 2;
+        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && in_output_write) {
+          // Sent while it is stopped, the signal is the first thing it meets
+          // when it runs on; untraced from here, as LeakSanitizer needs.
+          check(::kill(pid, signal) == 0, "kill");
+          check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
+          finish(pid, result, until);
+          return;
+        }
+      }
+    } else {
+      deliver = WSTOPSIG(wstatus);
+    }
+    check(::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) == 0, "ptrace");
+  }
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
 }
 
 // Opens a FIFO for writing once the program has opened it for reading; -1
@@ -217,7 +273,11 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     output_reader = -1;
     if (input_writer >= 0) write_fifo(input_writer, *setup.input);
   }
-  finish(pid, result, deadline());
+  if (setup.signal_after_first_write != 0) {
+    trace(pid, setup.signal_after_first_write, result, deadline());
+  } else {
+    finish(pid, result, deadline());
+  }
   if (input_writer >= 0) ::close(input_writer);
   if (output_reader >= 0) ::close(output_reader);
   collect(folder, name, "run", result);

@@ -40,11 +40,20 @@ struct Setup {
   std::string old_output;
   std::vector<std::string> args;     // command-line arguments after the program's name
   bool ignore_sigpipe = false;       // started with SIGPIPE ignored instead of at its default
+  int ignored_signal = 0;            // another signal it starts with ignored, as under nohup; 0: none
   // Resource limits set before the program starts; 0: none.
   std::uint64_t file_size_limit = 0;      // bytes (RLIMIT_FSIZE)
   std::uint64_t address_space_limit = 0;  // bytes (RLIMIT_AS)
   std::uint64_t open_files_limit = 0;     // descriptors (RLIMIT_NOFILE)
+  // When set, the program runs traced (ptrace) and gets this signal the moment
+  // its first write to a descriptor above 2 (its output) returns: a signal in
+  // the middle of the answer, at the same point on every run.
+  int signal_after_first_write = 0;
 };
+
+// The exit status of a run whose program could not be traced (ptrace is not
+// allowed here), so that its test can be skipped.
+inline constexpr int cannot_trace = 125;
 
 struct Run {
   int status = -1;           // exit status; -1 when the program did not exit normally

@@ -193,6 +193,37 @@ TEST_P(Surroundings, OldOutputIsReplacedWhole) {
   expect_failure(harness::run(p.path, p.name, setup), p.cannot_open + "Too many levels of symbolic links" + p.after_reason);
 }
 
+// A signal in the middle of the answer: the output is left empty, one line
+// says so, and the run still ends by that signal. A signal the caller had
+// ignored stays ignored, and the run answers.
+TEST_P(Surroundings, StoppedInTheMiddleOfTheAnswer) {
+  const Program& p = GetParam();
+  struct Row {
+    int signal;
+    const char* name;
+  };
+  for (const Row& row : {Row{SIGHUP, "SIGHUP"}, Row{SIGINT, "SIGINT"}, Row{SIGTERM, "SIGTERM"}, Row{SIGXCPU, "SIGXCPU"}}) {
+    SCOPED_TRACE(row.name);
+    harness::Setup setup;
+    setup.input = p.large_input;
+    setup.output = OutputSlot::old_file;
+    setup.old_output = "an earlier answer";
+    setup.signal_after_first_write = row.signal;
+    harness::Run run = harness::run(p.path, p.name, setup);
+    if (run.status == harness::cannot_trace) GTEST_SKIP() << "programs cannot be traced here (ptrace)";
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, row.signal);
+    EXPECT_EQ(run.error, std::string(p.name) + ": stopped by " + row.name + "; " + p.name + ".out left empty\n");
+    EXPECT_TRUE(run.output_exists);
+    EXPECT_TRUE(run.output.empty()) << run.output.size() << " bytes of the answer are left";
+  }
+  harness::Setup nohup;
+  nohup.input = p.large_input;
+  nohup.ignored_signal = SIGHUP;
+  nohup.signal_after_first_write = SIGHUP;
+  expect_answer(harness::run(p.path, p.name, nohup), p.large_answer);
+}
+
 // --help and --version answer on standard output and touch no file; any
 // other argument is ignored.
 TEST_P(Surroundings, CommandLine) {
