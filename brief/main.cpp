@@ -24,9 +24,9 @@ constexpr const char* usage =
 // The output file. Only a regular file is locked and emptied: a device or a
 // FIFO is written as it is.
 int output_fd = -1;
-bool output_regular = false;
-// The output's descriptor from the moment this run holds the file until the
-// whole answer is in it; -1 otherwise. What a stopping signal empties.
+// The output's descriptor from the moment this run holds the (regular) file
+// until the whole answer is in it; -1 otherwise. What a failure or a stopping
+// signal empties.
 volatile std::sig_atomic_t output_held = -1;
 
 int fail(const char* line) {
@@ -61,8 +61,7 @@ bool open_output(std::string& failure) {
     return false;
   }
   struct stat status;
-  output_regular = ::fstat(output_fd, &status) == 0 && S_ISREG(status.st_mode);
-  if (!output_regular) return true;
+  if (::fstat(output_fd, &status) != 0 || !S_ISREG(status.st_mode)) return true;
   // A file system without locks still gets the answer.
   while (::flock(output_fd, LOCK_EX) != 0 && errno == EINTR) {
   }
@@ -76,7 +75,7 @@ bool open_output(std::string& failure) {
 }
 
 // Empties a regular output file after a failure; false when even that fails.
-bool empty_output() { return !output_regular || ::ftruncate(output_fd, 0) == 0; }
+bool empty_output() { return output_held < 0 || ::ftruncate(output_held, 0) == 0; }
 
 // The line for a failure after the answer was begun.
 std::string after_emptying(const std::string& failure) {

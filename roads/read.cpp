@@ -246,22 +246,21 @@ std::string outside(std::int32_t town, std::int32_t towns) {
 // byte p[i] of a 64-byte window, which mostly holds three or four lines.
 struct Window {
   std::uint64_t blank;  // bytes 32
-  std::uint64_t digit;  // bytes '0' to '9'
+  std::uint64_t other;  // bytes neither blank nor digit: where a line may end
 };
 
-// The plain path recognises no lines.
-struct NoLines {
-  static constexpr bool enabled = false;
-  static std::int32_t read(const unsigned char*&, std::int32_t road, std::int32_t, std::uint32_t) { return road; }
-};
+// Reads roads from `road` to `last` for as long as their lines are recognised
+// whole (read_lines below); a path without one reads numbers one at a time.
+using LineReader = std::int32_t (*)(const unsigned char*& p, std::int32_t road, std::int32_t last, std::uint32_t town_limit);
 
 #if defined(ROADS_X86_64)
 
 // 16 bytes' masks, with SSE2 (in every x86-64 processor).
 inline Window window16(__m128i bytes) {
   const __m128i digit = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));  // 0 to 9 for digits, above 9 unsigned otherwise
-  return {static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')))),
-          static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit)))};
+  const int blank = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+  const int digits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit));
+  return {static_cast<std::uint16_t>(blank), static_cast<std::uint16_t>(~(blank | digits))};
 }
 
 // The value of 1 to 8 decimal digits at `run`, without a loop: the digits go
@@ -289,7 +288,7 @@ struct Sse2Window {
     for (unsigned part = 0; part < 4; ++part) {
       const Window quarter = window16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part)));
       w.blank |= quarter.blank << (16 * part);
-      w.digit |= quarter.digit << (16 * part);
+      w.other |= quarter.other << (16 * part);
     }
     return w;
   }
@@ -300,8 +299,9 @@ struct Sse2Window {
 [[gnu::target("avx2,bmi,bmi2")]] inline Window window32(const unsigned char* p) {
   const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i digit = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
-  return {static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')))),
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit)))};
+  const int blank = _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')));
+  const int digits = _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit));
+  return {static_cast<std::uint32_t>(blank), static_cast<std::uint32_t>(~(blank | digits))};
 }
 
 // For the first two numbers of a line, of 1 to 8 digits each, the shuffle
@@ -349,7 +349,7 @@ struct Avx2Window {
   }
   [[gnu::target("avx2,bmi,bmi2")]] static Window window(const unsigned char* p) {
     const Window low = window32(p), high = window32(p + 32);
-    return {low.blank | high.blank << 32, low.digit | high.digit << 32};
+    return {low.blank | high.blank << 32, low.other | high.other << 32};
   }
 };
 
@@ -364,7 +364,7 @@ struct Avx2Window {
 // read at most 16 bytes from a line's start, inside the buffer's spare room.
 template <typename Windows>
 [[gnu::always_inline]] inline unsigned read_line(const unsigned char* p, const Window& w, unsigned at, std::int32_t values[3]) {
-  const std::uint64_t others = ~(w.digit | w.blank) >> at;
+  const std::uint64_t others = w.other >> at;
   if (others == 0) return 0;
   const unsigned end = static_cast<unsigned>(__builtin_ctzll(others));  // below 64 - at
   const unsigned char* const line = p + at;
@@ -438,32 +438,18 @@ std::int32_t read_lines_sse2(const unsigned char*& p, std::int32_t road, std::in
   return read_lines<Avx2Window>(p, road, last, town_limit);
 }
 
-struct Sse2Lines {
-  static constexpr bool enabled = true;
-  static std::int32_t read(const unsigned char*& p, std::int32_t road, std::int32_t last, std::uint32_t town_limit) {
-    return read_lines_sse2(p, road, last, town_limit);
-  }
-};
-
-struct Avx2Lines {
-  static constexpr bool enabled = true;
-  static std::int32_t read(const unsigned char*& p, std::int32_t road, std::int32_t last, std::uint32_t town_limit) {
-    return read_lines_avx2(p, road, last, town_limit);
-  }
-};
-
 #else
 
-struct Sse2Lines : NoLines {};
-struct Avx2Lines : NoLines {};
+constexpr LineReader read_lines_sse2 = nullptr;
+constexpr LineReader read_lines_avx2 = nullptr;
 
 #endif
 
-// The roads, read into the tables and checked as each comes. `Lines` says
-// how a road's whole line may be recognised at once; where it cannot be (a
-// layout other than the usual, or a line that runs past the held bytes), the
-// numbers are read one at a time.
-template <typename Lines>
+// The roads, read into the tables and checked as each comes. `lines`, where
+// there is one, recognises roads' whole lines; where it cannot (a layout
+// other than the usual, or a line that runs past the held bytes), the numbers
+// are read one at a time.
+template <LineReader lines>
 [[gnu::always_inline]] inline Outcome read_roads(Source& in, const Network& network, Refusal& refusal) {
   std::int32_t* const first_town = tables::start(tables::first_town);
   std::int32_t* const second_town = tables::start(tables::second_town);
@@ -477,9 +463,9 @@ template <typename Lines>
   std::int64_t line = in.line;
   const std::int32_t road_count = network.roads;
   for (std::int32_t i = 1; i <= road_count;) {
-    if (Lines::enabled) {
+    if constexpr (lines != nullptr) {
       // Every line recognised whole holds one road and one LF.
-      const std::int32_t next = Lines::read(p, i, road_count, town_limit);
+      const std::int32_t next = lines(p, i, road_count, town_limit);
       line += next - i;
       i = next;
       if (i > road_count) break;
@@ -510,15 +496,15 @@ template <typename Lines>
 }
 
 Outcome read_roads_plain(Source& in, const Network& network, Refusal& refusal) {
-  return read_roads<NoLines>(in, network, refusal);
+  return read_roads<nullptr>(in, network, refusal);
 }
 
 Outcome read_roads_sse2(Source& in, const Network& network, Refusal& refusal) {
-  return read_roads<Sse2Lines>(in, network, refusal);
+  return read_roads<read_lines_sse2>(in, network, refusal);
 }
 
 Outcome read_roads_avx2(Source& in, const Network& network, Refusal& refusal) {
-  return read_roads<Avx2Lines>(in, network, refusal);
+  return read_roads<read_lines_avx2>(in, network, refusal);
 }
 
 #if defined(ROADS_X86_64)

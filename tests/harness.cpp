@@ -165,9 +165,7 @@ void trace(pid_t pid, int signal, Run& result, Clock::time_point until) {
         continue;
       }
       ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &wstatus, 0) == pid && !WIFEXITED(wstatus) && !WIFSIGNALED(wstatus)) {
-        ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
-      }
+      check(::waitpid(pid, &wstatus, 0) == pid, "waitpid");
       result.timed_out = true;
       break;
     }
