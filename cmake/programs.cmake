@@ -9,6 +9,14 @@
 # warning, at -O0), -fstack-protector-strong, the format checks, and full
 # RELRO with immediate binding (-z relro -z now); and they are built as
 # position-independent executables, as Debian's compilers do by default.
+#
+# A Windows build links everything in (-static): libstdc++, libgcc and the
+# MinGW threads library, which a plain Windows machine lacks, so that the
+# programs need only the system's own DLLs. Its hardening is the PE set:
+# address-space randomisation with 64-bit entropy (--dynamicbase,
+# --high-entropy-va) and no execution from data pages (--nxcompat), with the
+# stack protector and the format checks; the ELF flags do not apply, and
+# fortify has no C library support there.
 
 option(HARDENING "Build the programs with Debian's hardening flags" ON)
 
@@ -21,6 +29,15 @@ function(program_flags target)
   # What --version prints.
   target_compile_definitions(${target} PRIVATE BATCHTOOLS_VERSION="${PROJECT_VERSION}")
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    return()
+  endif()
+  if(WIN32)
+    target_link_options(${target} PRIVATE -static)
+    if(HARDENING)
+      target_compile_options(${target} PRIVATE -fstack-protector-strong -Wformat -Werror=format-security)
+      target_link_options(${target} PRIVATE -fstack-protector-strong
+        LINKER:--dynamicbase LINKER:--high-entropy-va LINKER:--nxcompat)
+    endif()
     return()
   endif()
   target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)

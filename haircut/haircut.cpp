@@ -111,7 +111,9 @@ void flush(Sink& out) {
       const char* p = out.buffer;
       std::size_t left = out.used;
       while (left > 0) {
-        const ssize_t written = ::write(out.fd, p, left);
+        // At most a buffer: a count that every system's write() takes
+        // (Windows' C runtime takes an unsigned int).
+        const ssize_t written = ::write(out.fd, p, static_cast<unsigned>(left));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
           out.write_error = written < 0 ? errno : EIO;

@@ -1,5 +1,6 @@
 // What a run of haircut asks of the operating system, behind one header: one
-// implementation for POSIX systems (system_posix.cpp), chosen by the build.
+// implementation for POSIX systems (system_posix.cpp) and one for Windows
+// (system_windows.cpp), chosen by the build.
 // main.cpp's steps read the same whichever it is. Functions that can fail
 // return 0 or the errno value that says why.
 #pragma once

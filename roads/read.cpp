@@ -32,7 +32,9 @@ const unsigned char* refill(Source& in, std::size_t keep) {
   if (in.fd >= 0) {
     ssize_t result;
     do {
-      result = ::read(in.fd, in.buffer + keep, room);
+      // At most a buffer: a count that every system's read() takes
+      // (Windows' C runtime takes an unsigned int).
+      result = ::read(in.fd, in.buffer + keep, static_cast<unsigned>(room));
     } while (result < 0 && errno == EINTR);
     if (result < 0) {
       in.read_error = errno ? errno : EIO;

@@ -24,7 +24,9 @@ void flush(Sink& out) {
     return;
   }
   while (left > 0) {
-    const ssize_t written = ::write(out.fd, bytes, left);
+    // At most a buffer: a count that every system's write() takes
+    // (Windows' C runtime takes an unsigned int).
+    const ssize_t written = ::write(out.fd, bytes, static_cast<unsigned>(left));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       out.write_error = written < 0 && errno ? errno : EIO;

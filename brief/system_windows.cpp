@@ -1,0 +1,204 @@
+// brief's system layer on Windows. Descriptors are the C runtime's, in
+// binary mode (text mode would turn LF into CR LF and stop reading at byte
+// 26 on its own), over handles opened with CreateFile, so that the sharing,
+// the lock and the file identity are Windows' own.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <initializer_list>
+#include <climits>
+
+#include "system.h"
+
+namespace brief::os {
+
+const char* const null_device = "NUL";
+
+namespace {
+
+// The output's handle while this run holds it and its answer is not whole;
+// null otherwise. What a failure or a console stop empties.
+HANDLE volatile held = nullptr;
+// The thread that runs main, which a console stop halts before it empties
+// the output, so that no write of the answer can come after the emptying.
+HANDLE main_thread = nullptr;
+
+// The errno value for a Windows error, as the C runtime maps them, but a
+// folder in a file's place, which Windows reports as access denied.
+int error_number(DWORD error, const char* name = nullptr) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_BAD_NETPATH: return ENOENT;
+    case ERROR_ACCESS_DENIED: {
+      const DWORD attributes = name != nullptr ? ::GetFileAttributesA(name) : INVALID_FILE_ATTRIBUTES;
+      return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EISDIR : EACCES;
+    }
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_CANNOT_MAKE: return EACCES;
+    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_FILE_TOO_LARGE: return EFBIG;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: return EPIPE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_INVALID_HANDLE: return EBADF;
+  }
+  return EIO;
+}
+
+HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+// A descriptor over a new handle; 0, or the errno value.
+int open_handle(const char* name, DWORD access, DWORD disposition, int flags, int& fd) {
+  fd = -1;
+  const HANDLE file = ::CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return error_number(::GetLastError(), name);
+  fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), flags | _O_BINARY);
+  if (fd < 0) {
+    const int error = errno;
+    ::CloseHandle(file);
+    return error;
+  }
+  return 0;
+}
+
+// Empties the file with Windows calls alone, as the console handler must:
+// the C runtime's locks may be held by the halted main thread.
+bool empty(HANDLE file) {
+  LARGE_INTEGER start = {};
+  return ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+}
+
+// The console's stops, as a user names them.
+const char* event_name(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT: return "Ctrl-C";
+    case CTRL_BREAK_EVENT: return "Ctrl-Break";
+    case CTRL_CLOSE_EVENT: return "closing the console";
+    case CTRL_LOGOFF_EVENT: return "logging off";
+    case CTRL_SHUTDOWN_EVENT: return "shutting down";
+  }
+  return "a console event";
+}
+
+// Runs on a thread of its own. It halts the main thread first (GetThreadContext
+// returns once the halt has taken effect, after any write under way), empties
+// the held output, says so, and ends the run as Windows' own handler would.
+BOOL WINAPI stop(DWORD event) {
+  if (main_thread != nullptr && ::SuspendThread(main_thread) != static_cast<DWORD>(-1)) {
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_CONTROL;
+    ::GetThreadContext(main_thread, &context);
+  }
+  const HANDLE output = held;
+  char line[96];
+  std::size_t length = 0;
+  for (const char* part : {"brief: stopped by ", event_name(event),
+                           output == nullptr ? "\r\n" : empty(output) ? "; brief.out left empty\r\n" : "; cannot empty brief.out\r\n"}) {
+    for (; *part != '\0' && length < sizeof line; ++part) line[length++] = *part;
+  }
+  DWORD written = 0;
+  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
+  ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
+}
+
+}  // namespace
+
+// The C runtime keeps descriptors 0, 1 and 2 for the standard handles even
+// when there are none, so no file this run opens can take their numbers;
+// a missing one is put on NUL all the same, so that writes to it succeed.
+int open_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    const intptr_t handle = ::_get_osfhandle(fd);
+    if (handle != -1 && handle != -2 && handle != 0) continue;
+    const int opened = ::_open(null_device, (fd == 0 ? _O_RDONLY : _O_WRONLY) | _O_BINARY);
+    if (opened < 0) return errno;
+    const bool moved = opened == fd || ::_dup2(opened, fd) == 0;
+    const int error = errno;
+    if (opened != fd) ::_close(opened);
+    if (!moved) return error;
+  }
+  return 0;
+}
+
+// Ctrl-C, Ctrl-Break and closing the console. A process started with Ctrl-C
+// ignored (SetConsoleCtrlHandler(NULL, TRUE) in its parent) gets no Ctrl-C
+// event at all, so what the caller ignored stays ignored.
+void catch_stops() {
+  ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &main_thread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+  ::SetConsoleCtrlHandler(stop, TRUE);
+}
+
+int open_output(const char* name, int& fd) {
+  return open_handle(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, _O_WRONLY, fd);
+}
+
+bool is_regular(int fd) {
+  const HANDLE file = handle_of(fd);
+  BY_HANDLE_FILE_INFORMATION information;
+  return ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &information) &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The name is opened for its attributes alone, with no access to the data.
+bool is_same_file(int fd, const char* name) {
+  const HANDLE input = ::CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (input == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION output_information, input_information;
+  const bool same = ::GetFileInformationByHandle(handle_of(fd), &output_information) &&
+                    ::GetFileInformationByHandle(input, &input_information) &&
+                    output_information.dwVolumeSerialNumber == input_information.dwVolumeSerialNumber &&
+                    output_information.nFileIndexHigh == input_information.nFileIndexHigh &&
+                    output_information.nFileIndexLow == input_information.nFileIndexLow;
+  ::CloseHandle(input);
+  return same;
+}
+
+// An exclusive lock on the whole file, waited for. Windows' locks are
+// mandatory: while a run holds it, other programs can neither read nor write
+// the output.
+void lock(int fd) {
+  OVERLAPPED whole = {};
+  ::LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+}
+
+int hold_and_empty(int fd) {
+  held = handle_of(fd);
+  if (empty(held)) return 0;
+  held = nullptr;
+  return error_number(::GetLastError());
+}
+
+void release() { held = nullptr; }
+
+int empty_held() { return held == nullptr || empty(held) ? 0 : error_number(::GetLastError()); }
+
+int open_input(const char* name, int& fd) { return open_handle(name, GENERIC_READ, OPEN_EXISTING, _O_RDONLY, fd); }
+
+int write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const unsigned piece = size < INT_MAX ? static_cast<unsigned>(size) : INT_MAX;
+    const int written = ::_write(fd, data, piece);
+    if (written <= 0) return written < 0 ? errno : EIO;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+int close(int fd) { return ::_close(fd) == 0 ? 0 : errno; }
+
+}  // namespace brief::os
