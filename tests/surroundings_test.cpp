@@ -375,6 +375,15 @@ TEST_P(Surroundings, CommandLine) {
   harness::Run run = harness::run(p.path, p.name, ignored);
   expect_answer(run, p.small_answer);
   EXPECT_EQ(run.standard_output, "");
+
+  // With standard output closed, --help says it could not write.
+  harness::Setup closed;
+  closed.args = {"--help"};
+  closed.closed_descriptors = 2;
+  run = harness::run(p.path, p.name, closed);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error, std::string(p.name) + ": cannot write to standard output: Bad file descriptor\n");
+  EXPECT_FALSE(run.output_exists);
 }
 
 }  // namespace
