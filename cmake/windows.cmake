@@ -12,10 +12,20 @@ endif()
 # Built on another system, the tests run under Wine, with a Wine prefix in
 # the build folder (see cmake/wine-run). A toolchain or the command line may
 # name another emulator.
+# The emulator is one program, a script made here that names the prefix:
+# ctest's test discovery takes no emulator with arguments.
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(WINE_PREFIX "${CMAKE_BINARY_DIR}/wine")
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/cmake/wine-run;${WINE_PREFIX}")
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/wine-run"
+    CONTENT "#!/bin/sh\nexec '${CMAKE_SOURCE_DIR}/cmake/wine-run' '${WINE_PREFIX}' \"$@\"\n")
+  file(CHMOD "${CMAKE_BINARY_DIR}/wine-run" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/wine-run")
 endif()
 # The test programs are listed when ctest runs, not while building: a build
 # runs no Windows program.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# Every program of the build, the tests too, is linked statically, so that
+# it runs where no MinGW DLL is (a plain Windows, a fresh Wine prefix).
+add_link_options(-static)

@@ -20,6 +20,8 @@ enum class InputSlot {
                  // opens it, and the writer keeps it open until the program has ended
   symlink_loop,  // a symbolic link to itself, which cannot be opened
   fifo_unwritten,  // a FIFO that no writer ever opens, so the program waits on it
+  held_unshared,   // a file with the input's bytes that the test holds open without
+                   // sharing it (Windows), so that the program cannot open it
 };
 
 // What stands where the program's output file goes before it runs.
@@ -88,6 +90,22 @@ struct Run {
   std::string standard_output;
 };
 
+// Why this system cannot set up `setup`, empty when it can. FIFOs, signals,
+// resource limits, ptrace, bind mounts and flock have no Windows
+// counterpart; share modes have no POSIX one. run() refuses such a setup.
+std::string unsupported(const Setup& setup);
+
+// Skips the test, with the reason, when this system cannot set up `setup`.
+#define SKIP_IF_UNSUPPORTED(setup)                                 \
+  do {                                                             \
+    const std::string why_unsupported = harness::unsupported(setup); \
+    if (!why_unsupported.empty()) GTEST_SKIP() << why_unsupported; \
+  } while (false)
+
+// True when the tests run under Wine, whose console cannot deliver Ctrl-C
+// or Ctrl-Break events to a program (GenerateConsoleCtrlEvent fails there).
+bool under_wine();
+
 // No run may take longer: a program that hangs is killed and the run fails,
 // instead of hanging the suite.
 inline constexpr int deadline_seconds = 60;
@@ -101,6 +119,11 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
 // file put in the FIFO's place) and has ended or waited a while, and then
 // been sent `stop_second` if that is set. The second starts as `second`
 // says of its descriptors. `output` is the output file as both leave it.
+// On Windows, where no file name can be a FIFO, the test itself stands in
+// for the first run: it holds the output's lock (LockFileEx) with
+// `first_input` written into it as a part of an answer, checks that the
+// second run waits without touching the file, then lets go; `first` is that
+// hold, with status 0. `stop_second` is not supported there.
 struct TwoRuns {
   Run first, second;
   std::string output;

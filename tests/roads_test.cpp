@@ -138,6 +138,9 @@ TEST(RoadsFiles, HugeInputAfterTheLastRoad) {
 // answer must come as soon as the bytes it needs are there, not when the
 // writer closes (which here is only at the deadline, failing the case).
 TEST(RoadsFiles, FifoHeldOpenAfterTheInput) {
+  harness::Setup fifo;
+  fifo.input_slot = harness::InputSlot::fifo;
+  SKIP_IF_UNSUPPORTED(fifo);
   const Case fifo_cases[] = {
       {"last line ends in LF", "3 2 0\n1 2 0\n2 3 0\n", "1 2 "},
       {"a blank after the last type", "3 2 0\n1 2 0\n2 3 0 ", "1 2 "},

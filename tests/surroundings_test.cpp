@@ -28,6 +28,18 @@ constexpr bool address_sanitizer = false;
 constexpr bool address_sanitizer = false;
 #endif
 
+// An input file that exists but cannot be opened, and the system's reason:
+// a symbolic link to itself on POSIX systems; on Windows, which reports
+// such a link as no POSIX error, a file another program holds open without
+// sharing it.
+#ifdef _WIN32
+constexpr InputSlot unopenable = InputSlot::held_unshared;
+constexpr const char* unopenable_reason = "Permission denied";
+#else
+constexpr InputSlot unopenable = InputSlot::symlink_loop;
+constexpr const char* unopenable_reason = "Too many levels of symbolic links";
+#endif
+
 // The roads tables' size in this build.
 constexpr int roads_capacity = ROADS_CAPACITY;
 
@@ -116,6 +128,7 @@ TEST_P(Surroundings, FileSizeLimitBelowTheAnswer) {
   harness::Setup setup;
   setup.input = p.large_input;
   setup.file_size_limit = 1024;
+  SKIP_IF_UNSUPPORTED(setup);
   harness::Run run = harness::run(p.path, p.name, setup);
   expect_failure(run, std::string(p.name) + ": cannot write " + p.name + ".out: File too large");
   EXPECT_TRUE(run.output_exists);
@@ -132,6 +145,7 @@ TEST_P(Surroundings, OutputReaderGone) {
     setup.input_slot = InputSlot::fifo;
     setup.output = OutputSlot::fifo_reader_gone;
     setup.ignore_sigpipe = ignored;
+    SKIP_IF_UNSUPPORTED(setup);
     expect_failure(harness::run(p.path, p.name, setup), std::string(p.name) + ": cannot write " + p.name + ".out: Broken pipe");
   }
 }
@@ -143,6 +157,7 @@ TEST_P(Surroundings, FifoInputHeldOpen) {
   harness::Setup setup;
   setup.input = p.small_input;
   setup.input_slot = InputSlot::fifo;
+  SKIP_IF_UNSUPPORTED(setup);
   expect_answer(harness::run(p.path, p.name, setup), p.small_answer);
 }
 
@@ -153,6 +168,8 @@ TEST_P(Surroundings, LargeInputInTheSmallInputsAddressSpace) {
   const Program& p = GetParam();
   harness::Setup setup;
   setup.input = p.large_input;
+  setup.address_space_limit = 1;
+  SKIP_IF_UNSUPPORTED(setup);
   setup.address_space_limit = harness::smallest_address_space(p.path, p.name, p.small_input) + (128 << 10);
   expect_answer(harness::run(p.path, p.name, setup), p.large_answer);
 }
@@ -168,15 +185,17 @@ TEST_P(Surroundings, TwoRunsAtOnceNeverMixTheirAnswers) {
 
 TEST_P(Surroundings, InputThatCannotBeOpened) {
   const Program& p = GetParam();
-  harness::Setup loop;
-  loop.input_slot = InputSlot::symlink_loop;
-  expect_failure(harness::run(p.path, p.name, loop), p.cannot_open + "Too many levels of symbolic links" + p.after_reason);
+  harness::Setup unopened;
+  unopened.input = p.small_input;
+  unopened.input_slot = unopenable;
+  expect_failure(harness::run(p.path, p.name, unopened), p.cannot_open + unopenable_reason + p.after_reason);
 
   if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more descriptors than the limit leaves";
   // The output takes descriptor 3, the last one.
   harness::Setup descriptors;
   descriptors.input = p.small_input;
   descriptors.open_files_limit = 4;
+  SKIP_IF_UNSUPPORTED(descriptors);
   harness::Run run = harness::run(p.path, p.name, descriptors);
   expect_failure(run, p.cannot_open + "Too many open files" + p.after_reason);
   EXPECT_TRUE(run.output_exists);
@@ -190,9 +209,8 @@ TEST_P(Surroundings, OldOutputIsReplacedWhole) {
   setup.old_output = std::string(5000, 'x');
   setup.input = p.small_input;
   expect_answer(harness::run(p.path, p.name, setup), p.small_answer);
-  setup.input_slot = InputSlot::symlink_loop;
-  setup.input.reset();
-  expect_failure(harness::run(p.path, p.name, setup), p.cannot_open + "Too many levels of symbolic links" + p.after_reason);
+  setup.input_slot = unopenable;
+  expect_failure(harness::run(p.path, p.name, setup), p.cannot_open + unopenable_reason + p.after_reason);
 }
 
 // Every signal that someone outside may send to end a run, by the name the
@@ -202,6 +220,9 @@ struct NamedSignal {
   std::string name;
 };
 std::vector<NamedSignal> stopping_signals() {
+#ifdef _WIN32
+  return {};
+#else
   std::vector<NamedSignal> signals = {
       {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"}, {SIGTERM, "SIGTERM"},   {SIGXCPU, "SIGXCPU"},
       {SIGALRM, "SIGALRM"}, {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGPROF, "SIGPROF"},   {SIGVTALRM, "SIGVTALRM"},
@@ -222,6 +243,7 @@ std::vector<NamedSignal> stopping_signals() {
   signals.push_back({SIGRTMAX, "SIGRTMAX"});
 #endif
   return signals;
+#endif
 }
 
 // A signal in the middle of the answer: the output is left empty, one line
@@ -229,6 +251,9 @@ std::vector<NamedSignal> stopping_signals() {
 // ignored stays ignored, and the run answers.
 TEST_P(Surroundings, StoppedInTheMiddleOfTheAnswer) {
   const Program& p = GetParam();
+  harness::Setup traced;
+  traced.signal_after_first_write = SIGTERM;
+  SKIP_IF_UNSUPPORTED(traced);
   for (const NamedSignal& row : stopping_signals()) {
     SCOPED_TRACE(row.name);
     harness::Setup setup;
@@ -285,6 +310,7 @@ TEST_P(Surroundings, StoppedWhileWaitingForItsInput) {
     setup.old_output = "an earlier answer";
     setup.closed_descriptors = closed;
     setup.signal_when_waiting = SIGTERM;
+    SKIP_IF_UNSUPPORTED(setup);
     harness::Run run = harness::run(p.path, p.name, setup);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.signal, SIGTERM);
@@ -298,6 +324,9 @@ TEST_P(Surroundings, StoppedWhileWaitingForItsInput) {
 // answer alone, even with its standard error closed.
 TEST_P(Surroundings, StoppedWhileWaitingForTheLock) {
   const Program& p = GetParam();
+  harness::Setup stopped;
+  stopped.signal_when_waiting = SIGTERM;
+  SKIP_IF_UNSUPPORTED(stopped);
   harness::Setup second;
   second.closed_descriptors = 4;
   harness::TwoRuns runs = harness::run_two_at_once(p.path, p.name, p.small_input, p.large_input, second, SIGTERM);
@@ -314,6 +343,7 @@ TEST_P(Surroundings, OutputIsTheInputUnderAnotherName) {
     OutputSlot slot;
     const char* name;
   };
+  std::string skipped;
   for (const Row& row : {Row{OutputSlot::symlink_to_input, "symbolic link"}, Row{OutputSlot::hard_link_to_input, "hard link"},
                          Row{OutputSlot::link_through_folder, "link through a linked folder"},
                          Row{OutputSlot::bind_mount_of_input, "bind mount"}}) {
@@ -321,14 +351,21 @@ TEST_P(Surroundings, OutputIsTheInputUnderAnotherName) {
     harness::Setup setup;
     setup.input = p.small_input;
     setup.output = row.slot;
+    const std::string why = harness::unsupported(setup);
+    if (!why.empty()) {
+      skipped += std::string(row.name) + ": " + why + "; ";
+      continue;
+    }
     harness::Run run = harness::run(p.path, p.name, setup);
     if (row.slot == OutputSlot::bind_mount_of_input && run.status == harness::cannot_mount) {
-      GTEST_SKIP() << "a bind mount is not allowed here (mount namespaces need CAP_SYS_ADMIN)";
+      skipped += "bind mount: not allowed here (mount namespaces need CAP_SYS_ADMIN); ";
+      continue;
     }
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.error, std::string(p.name) + ": " + p.name + ".in and " + p.name + ".out are the same file\n");
     EXPECT_EQ(run.input, p.small_input);
   }
+  if (!skipped.empty()) GTEST_SKIP() << "rows not run: " << skipped;
 }
 
 // A caller that serialises its runs with flock(1) on the output or the input
@@ -340,6 +377,7 @@ TEST_P(Surroundings, CallersFlockDoesNotHoldTheRunUp) {
     harness::Setup setup;
     setup.input = p.small_input;
     setup.caller_lock = lock;
+    SKIP_IF_UNSUPPORTED(setup);
     expect_answer(harness::run(p.path, p.name, setup), p.small_answer);
   }
 }

@@ -1,0 +1,373 @@
+// The harness on POSIX systems: fork and exec, waitpid with a deadline,
+// FIFOs, resource limits and ptrace.
+#include "harness.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace harness {
+namespace {
+
+void check(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+std::string read_file(const std::string& path, bool* exists = nullptr) {
+  std::ifstream in(path, std::ios::binary);
+  if (exists) *exists = static_cast<bool>(in);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes, std::uint64_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  check(fd >= 0, "create " + path);
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    check(n > 0, "write " + path);
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (size > bytes.size()) check(::ftruncate(fd, static_cast<off_t>(size)) == 0, "extend " + path);
+  ::close(fd);
+}
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+// A fresh folder: `root` holds the program's standard streams, `work` is its
+// current directory.
+struct Folder {
+  std::string root, work;
+};
+
+Folder make_folder() {
+  const char* tmp = std::getenv("TMPDIR");
+  Folder folder;
+  folder.root = std::string(tmp && *tmp ? tmp : "/tmp") + "/blackbox-XXXXXX";
+  check(::mkdtemp(folder.root.data()) != nullptr, "mkdtemp");
+  folder.work = folder.root + "/work";
+  check(::mkdir(folder.work.c_str(), 0755) == 0, "mkdir " + folder.work);
+  return folder;
+}
+
+void remove_folder(const Folder& folder) { ::nftw(folder.root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+void sleep_a_millisecond() {
+  const struct timespec pause = {0, 1000000};
+  ::nanosleep(&pause, nullptr);
+}
+
+// Starts `program` in the folder with the setup's arguments, signals and
+// limits; its standard streams go to files named after `tag` in the root.
+pid_t start(const std::string& program, const std::string& name, const Folder& folder, const Setup& setup,
+            const std::string& tag) {
+  // A reader that leaves must not end the test itself.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::string err_path = folder.root + "/" + tag + ".stderr";
+  const std::string out_path = folder.root + "/" + tag + ".stdout";
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), setup.args.begin(), setup.args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string in_name = name + ".in", out_name = name + ".out";
+
+  pid_t pid = ::fork();
+  check(pid >= 0, "fork");
+  if (pid == 0) {
+    // Only the three standard descriptors reach the program.
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (err < 0 || out < 0 || null < 0 || ::chdir(folder.work.c_str()) != 0) ::_exit(127);
+    ::dup2(null, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    // Nor any descriptor the test process was given without close-on-exec.
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (setup.closed_descriptors & (1u << fd)) ::close(fd);
+    }
+    if (setup.output == OutputSlot::bind_mount_of_input) {
+      // The mount is the program's alone, and goes when it ends.
+      const bool mounted = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                           ::mount(in_name.c_str(), out_name.c_str(), nullptr, MS_BIND, nullptr) == 0;
+      if (!mounted) ::_exit(cannot_mount);
+    }
+    std::signal(SIGPIPE, setup.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    if (setup.ignored_signal != 0) std::signal(setup.ignored_signal, SIG_IGN);
+    // No core file from a signal that dumps one (SIGQUIT).
+    const struct rlimit no_core = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    const std::pair<int, std::uint64_t> limits[] = {
+        {RLIMIT_FSIZE, setup.file_size_limit},
+        {RLIMIT_AS, setup.address_space_limit},
+        {RLIMIT_NOFILE, setup.open_files_limit},
+    };
+    for (const auto& [resource, value] : limits) {
+      if (value == 0) continue;
+      const struct rlimit limit = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+      if (::setrlimit(resource, &limit) != 0) ::_exit(127);
+    }
+    if (setup.signal_after_first_write != 0 && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(cannot_trace);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadline() { return Clock::now() + std::chrono::seconds(deadline_seconds); }
+
+// Waits for the program until `until`, and kills it there unless told not
+// to. True once it has ended.
+bool finish(pid_t pid, Run& result, Clock::time_point until, bool kill_at_deadline = true) {
+  int wstatus = 0;
+  for (;;) {
+    const pid_t got = ::waitpid(pid, &wstatus, WNOHANG);
+    check(got >= 0, "waitpid");
+    if (got == pid) break;
+    if (Clock::now() >= until) {
+      if (!kill_at_deadline) return false;
+      ::kill(pid, SIGKILL);
+      check(::waitpid(pid, &wstatus, 0) == pid, "waitpid");
+      result.timed_out = true;
+      break;
+    }
+    sleep_a_millisecond();
+  }
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+  return true;
+}
+
+// Runs a program started under PTRACE_TRACEME to its end, or kills it at
+// `until`. It is stopped at every system call until its first write to a
+// descriptor above 2 returns; then it is sent `signal` and let go. Signals
+// meant for it before that are let through.
+void trace(pid_t pid, int signal, Run& result, Clock::time_point until) {
+  bool started = false, in_output_write = false;
+  int wstatus = 0;
+  for (;;) {
+    const pid_t got = ::waitpid(pid, &wstatus, WNOHANG);
+    check(got >= 0, "waitpid");
+    if (got == 0) {
+      if (Clock::now() < until) {
+        std::this_thread::yield();
+        continue;
+      }
+      ::kill(pid, SIGKILL);
+      check(::waitpid(pid, &wstatus, 0) == pid, "waitpid");
+      result.timed_out = true;
+      break;
+    }
+    if (WIFEXITED(wstatus) || WIFSIGNALED(wstatus)) break;
+    int deliver = 0;
+    if (!started) {
+      // Stopped by its exec: from here every system call stops it too.
+      check(::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0, "ptrace");
+      started = true;
+    } else if (WSTOPSIG(wstatus) == (SIGTRAP | 0x80)) {
+      struct __ptrace_syscall_info info = {};
+      if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0) {
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+          in_output_write = info.entry.nr == SYS_write && info.entry.args[0] > 2;
+        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && in_output_write) {
+          // Sent while it is stopped, the signal is the first thing it meets
+          // when it runs on; untraced from here, as LeakSanitizer needs.
+          check(::kill(pid, signal) == 0, "kill");
+          check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
+          finish(pid, result, until);
+          return;
+        }
+      }
+    } else {
+      deliver = WSTOPSIG(wstatus);
+    }
+    check(::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) == 0, "ptrace");
+  }
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+}
+
+// Opens a FIFO for writing once the program has opened it for reading; -1
+// when the program ends first or the deadline passes.
+int open_fifo_writer(const std::string& path, pid_t pid) {
+  const Clock::time_point until = deadline();
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    check(errno == ENXIO, "open " + path);
+    siginfo_t info = {};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return -1;
+    if (Clock::now() >= until) return -1;
+    sleep_a_millisecond();
+  }
+}
+
+// Writes as much of `bytes` as the reader takes; it may leave early.
+void write_fifo(int fd, const std::string& bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+void collect(const Folder& folder, const std::string& name, const std::string& tag, Run& result) {
+  const std::string out_path = folder.work + "/" + name + ".out";
+  struct stat st;
+  if (::lstat(out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) result.output = read_file(out_path, &result.output_exists);
+  const std::string in_path = folder.work + "/" + name + ".in";
+  if (::lstat(in_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) result.input = read_file(in_path);
+  result.error = read_file(folder.root + "/" + tag + ".stderr");
+  result.standard_output = read_file(folder.root + "/" + tag + ".stdout");
+}
+
+}  // namespace
+
+Run run(const std::string& program, const std::string& name, const Setup& setup) {
+  const std::string why = unsupported(setup);
+  if (!why.empty()) throw std::runtime_error(why);
+  const Folder folder = make_folder();
+  const std::string in_path = folder.work + "/" + name + ".in";
+  const std::string out_path = folder.work + "/" + name + ".out";
+
+  if (setup.input_slot == InputSlot::symlink_loop) check(::symlink((name + ".in").c_str(), in_path.c_str()) == 0, "symlink");
+  if (setup.input_slot == InputSlot::fifo_unwritten || (setup.input && setup.input_slot == InputSlot::fifo)) {
+    check(::mkfifo(in_path.c_str(), 0644) == 0, "mkfifo");
+  }
+  if (setup.input && setup.input_slot == InputSlot::file) write_file(in_path, *setup.input, setup.input_size);
+  int output_reader = -1;
+  switch (setup.output) {
+    case OutputSlot::absent: break;
+    case OutputSlot::old_file: write_file(out_path, setup.old_output, 0); break;
+    case OutputSlot::directory: check(::mkdir(out_path.c_str(), 0755) == 0, "mkdir"); break;
+    case OutputSlot::full_disk: check(::symlink("/dev/full", out_path.c_str()) == 0, "symlink"); break;
+    case OutputSlot::fifo_reader_gone:
+      EXPECT_EQ(setup.input_slot, InputSlot::fifo) << "the reader leaves when the program opens its input";
+      check(::mkfifo(out_path.c_str(), 0644) == 0, "mkfifo");
+      output_reader = ::open(out_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      check(output_reader >= 0, "open " + out_path);
+      break;
+    case OutputSlot::symlink_to_input: check(::symlink((name + ".in").c_str(), out_path.c_str()) == 0, "symlink"); break;
+    case OutputSlot::hard_link_to_input: check(::link(in_path.c_str(), out_path.c_str()) == 0, "link"); break;
+    case OutputSlot::link_through_folder:
+      check(::symlink(".", (folder.work + "/here").c_str()) == 0, "symlink");
+      check(::symlink(("here/" + name + ".in").c_str(), out_path.c_str()) == 0, "symlink");
+      break;
+    case OutputSlot::bind_mount_of_input: write_file(out_path, "", 0); break;
+  }
+  int caller_lock = -1;
+  if (setup.caller_lock != CallerLock::none) {
+    const std::string& locked = setup.caller_lock == CallerLock::output ? out_path : in_path;
+    caller_lock = ::open(locked.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    check(caller_lock >= 0 && ::flock(caller_lock, LOCK_EX) == 0, "flock " + locked);
+  }
+
+  Run result;
+  const pid_t pid = start(program, name, folder, setup, "run");
+  int input_writer = -1;
+  if (setup.input && setup.input_slot == InputSlot::fifo) {
+    // The program opens its output before its input, so by now it holds the
+    // output FIFO and its reader may go.
+    input_writer = open_fifo_writer(in_path, pid);
+    if (output_reader >= 0) ::close(output_reader);
+    output_reader = -1;
+    if (input_writer >= 0) write_fifo(input_writer, *setup.input);
+  }
+  if (setup.signal_after_first_write != 0) {
+    trace(pid, setup.signal_after_first_write, result, deadline());
+  } else if (setup.signal_when_waiting != 0) {
+    EXPECT_FALSE(setup.old_output.empty()) << "an emptied output shows that the program waits on its input";
+    const Clock::time_point until = deadline();
+    struct stat st;
+    while (Clock::now() < until && (::stat(out_path.c_str(), &st) != 0 || st.st_size != 0)) sleep_a_millisecond();
+    check(::kill(pid, setup.signal_when_waiting) == 0, "kill");
+    finish(pid, result, until);
+  } else {
+    finish(pid, result, deadline());
+  }
+  if (input_writer >= 0) ::close(input_writer);
+  if (output_reader >= 0) ::close(output_reader);
+  if (caller_lock >= 0) ::close(caller_lock);
+  collect(folder, name, "run", result);
+  remove_folder(folder);
+  return result;
+}
+
+TwoRuns run_two_at_once(const std::string& program, const std::string& name, const std::string& first_input,
+                        const std::string& second_input, const Setup& second_setup, int stop_second) {
+  const Folder folder = make_folder();
+  const std::string in_path = folder.work + "/" + name + ".in";
+  check(::mkfifo(in_path.c_str(), 0644) == 0, "mkfifo");
+
+  TwoRuns runs;
+  const pid_t first = start(program, name, folder, {}, "first");
+  // Once the first run has opened its input it holds its output, and waits.
+  const int writer = open_fifo_writer(in_path, first);
+  check(::unlink(in_path.c_str()) == 0, "unlink " + in_path);
+  write_file(in_path, second_input, 0);
+  const pid_t second = start(program, name, folder, second_setup, "second");
+  // The second run may not finish while the first holds the output; give it
+  // time to show whether it does.
+  bool second_ended = finish(second, runs.second, Clock::now() + std::chrono::milliseconds(300), false);
+  if (!second_ended && stop_second != 0) {
+    check(::kill(second, stop_second) == 0, "kill");
+    second_ended = finish(second, runs.second, deadline());
+  }
+  if (writer >= 0) {
+    write_fifo(writer, first_input);
+    ::close(writer);
+  }
+  finish(first, runs.first, deadline());
+  if (!second_ended) finish(second, runs.second, deadline());
+  collect(folder, name, "first", runs.first);
+  collect(folder, name, "second", runs.second);
+  runs.output = runs.second.output;
+  remove_folder(folder);
+  return runs;
+}
+
+std::string unsupported(const Setup& setup) {
+  if (setup.input_slot == InputSlot::held_unshared) {
+    return "POSIX has no share modes: a file another process holds open can always be opened";
+  }
+  return "";
+}
+
+bool under_wine() { return false; }
+
+}  // namespace harness

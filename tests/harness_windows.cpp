@@ -1,0 +1,391 @@
+// The harness on Windows: CreateProcess with the standard handles given (or
+// none), WaitForSingleObject with the deadline, share modes, LockFileEx and
+// hard links. The programs' standard error and output are in text mode, so
+// their lines end in CR LF; they are read back with LF alone, and a line
+// end without its CR shows as "<LF without CR>".
+#include "harness.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace harness {
+namespace {
+
+// GoogleTest's list of tests is read by CMake, which splits lines at LF
+// alone: the test program's standard output is binary.
+[[maybe_unused]] const int binary_standard_output = ::_setmode(::_fileno(stdout), _O_BINARY);
+
+void check(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error(what + ": Windows error " + std::to_string(::GetLastError()));
+}
+
+std::string read_file(const std::string& path, bool* exists = nullptr) {
+  std::ifstream in(path, std::ios::binary);
+  if (exists) *exists = static_cast<bool>(in);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string text_lines(const std::string& bytes) {
+  std::string lines;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) lines += "<LF without CR>";
+    lines += bytes[i];
+  }
+  return lines;
+}
+
+const DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+void write_file(const std::string& path, const std::string& bytes, std::uint64_t size) {
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, share_all, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  check(file != INVALID_HANDLE_VALUE, "create " + path);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t left = bytes.size() - done;
+    DWORD written = 0;
+    const DWORD piece = left < (1u << 30) ? static_cast<DWORD>(left) : (1u << 30);
+    check(::WriteFile(file, bytes.data() + done, piece, &written, nullptr) && written > 0, "write " + path);
+    done += written;
+  }
+  if (size > bytes.size()) {
+    // Sparse where the file system can, so that a gigabyte of zeros is cheap.
+    DWORD returned = 0;
+    ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    check(::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file), "extend " + path);
+  }
+  ::CloseHandle(file);
+}
+
+// A fresh folder: `root` holds the program's standard streams, `work` is its
+// current directory.
+struct Folder {
+  std::string root, work;
+};
+
+Folder make_folder() {
+  static unsigned made = 0;
+  char temp[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathA(sizeof temp, temp);
+  check(length > 0 && length < sizeof temp, "GetTempPath");
+  Folder folder;
+  for (;;) {
+    folder.root = std::string(temp) + "blackbox-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++made);
+    if (::CreateDirectoryA(folder.root.c_str(), nullptr)) break;
+    check(::GetLastError() == ERROR_ALREADY_EXISTS, "create " + folder.root);
+  }
+  folder.work = folder.root + "\\work";
+  check(::CreateDirectoryA(folder.work.c_str(), nullptr), "create " + folder.work);
+  return folder;
+}
+
+void remove_folder(const Folder& folder) {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder.root, ignored);
+}
+
+std::wstring widen(const std::string& text) {
+  std::wstring wide;
+  for (const char c : text) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+  return wide;
+}
+
+// The program's path as Windows names it. Under Wine a Linux path (a build
+// made on Linux) is turned into its drive path.
+std::wstring windows_path(const std::string& path) {
+  if (!path.empty() && path[0] == '/') {
+    using Convert = WCHAR*(CDECL*)(const char*);
+    const auto found = ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name");
+    if (found != nullptr) {
+      const auto convert = reinterpret_cast<Convert>(reinterpret_cast<void (*)()>(found));
+      if (WCHAR* dos = convert(path.c_str())) {
+        std::wstring result(dos);
+        ::HeapFree(::GetProcessHeap(), 0, dos);
+        return result;
+      }
+    }
+  }
+  std::wstring result = widen(path);
+  for (wchar_t& c : result) c = c == L'/' ? L'\\' : c;
+  return result;
+}
+
+// One word of a command line, quoted as the C runtime splits them.
+std::wstring quoted(const std::wstring& word) {
+  if (!word.empty() && word.find_first_of(L" \t\"") == std::wstring::npos) return word;
+  std::wstring result = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : word) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    result.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    result += c;
+  }
+  result.append(2 * backslashes, L'\\');
+  return result + L"\"";
+}
+
+struct Process {
+  HANDLE process = nullptr;
+  DWORD id = 0;
+};
+
+// Starts `program` in the folder with the setup's arguments; its standard
+// streams go to files named after `tag` in the root, but those the setup
+// closes, which it gets no handle for.
+Process start(const std::string& program, const Folder& folder, const Setup& setup, const std::string& tag,
+              DWORD flags = 0) {
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  const std::string err_path = folder.root + "\\" + tag + ".stderr";
+  const std::string out_path = folder.root + "\\" + tag + ".stdout";
+  const HANDLE err = ::CreateFileA(err_path.c_str(), GENERIC_WRITE, share_all, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE out = ::CreateFileA(out_path.c_str(), GENERIC_WRITE, share_all, &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE null = ::CreateFileA("NUL", GENERIC_READ, share_all, &inherited, OPEN_EXISTING, 0, nullptr);
+  check(err != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && null != INVALID_HANDLE_VALUE, "standard streams");
+
+  const std::wstring path = windows_path(program);
+  std::wstring command = quoted(path);
+  for (const std::string& word : setup.args) command += L" " + quoted(widen(word));
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = (setup.closed_descriptors & 1u) ? nullptr : null;
+  startup.hStdOutput = (setup.closed_descriptors & 2u) ? nullptr : out;
+  startup.hStdError = (setup.closed_descriptors & 4u) ? nullptr : err;
+  PROCESS_INFORMATION information = {};
+  const std::wstring work = widen(folder.work);
+  const bool started = ::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE, flags, nullptr, work.c_str(),
+                                        &startup, &information);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(err);
+  ::CloseHandle(out);
+  ::CloseHandle(null);
+  ::SetLastError(error);
+  check(started, "start " + program);
+  ::CloseHandle(information.hThread);
+  return {information.hProcess, information.dwProcessId};
+}
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point deadline() { return Clock::now() + std::chrono::seconds(deadline_seconds); }
+
+// Waits for the program until `until`, and ends it there unless told not
+// to. True once it has ended.
+bool finish(Process& process, Run& result, Clock::time_point until, bool kill_at_deadline = true) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+  DWORD waited = ::WaitForSingleObject(process.process, left > 0 ? static_cast<DWORD>(left) : 0);
+  if (waited == WAIT_TIMEOUT) {
+    if (!kill_at_deadline) return false;
+    ::TerminateProcess(process.process, 255);
+    waited = ::WaitForSingleObject(process.process, INFINITE);
+    result.timed_out = true;
+  }
+  check(waited == WAIT_OBJECT_0, "wait");
+  DWORD code = 0;
+  check(::GetExitCodeProcess(process.process, &code), "exit code");
+  result.status = static_cast<int>(code);
+  result.signal = 0;
+  ::CloseHandle(process.process);
+  process.process = nullptr;
+  return true;
+}
+
+void collect(const Folder& folder, const std::string& name, const std::string& tag, Run& result) {
+  const std::string out_path = folder.work + "\\" + name + ".out";
+  const std::string in_path = folder.work + "\\" + name + ".in";
+  const DWORD out_attributes = ::GetFileAttributesA(out_path.c_str());
+  if (out_attributes != INVALID_FILE_ATTRIBUTES && (out_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    result.output = read_file(out_path, &result.output_exists);
+  }
+  const DWORD in_attributes = ::GetFileAttributesA(in_path.c_str());
+  if (in_attributes != INVALID_FILE_ATTRIBUTES && (in_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    result.input = read_file(in_path);
+  }
+  result.error = text_lines(read_file(folder.root + "\\" + tag + ".stderr"));
+  result.standard_output = text_lines(read_file(folder.root + "\\" + tag + ".stdout"));
+}
+
+// The file's identity: volume and index.
+std::string identity(const std::string& path) {
+  const HANDLE file = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = ::GetFileInformationByHandle(file, &information);
+  ::CloseHandle(file);
+  if (!known) return "";
+  return std::to_string(information.dwVolumeSerialNumber) + ":" + std::to_string(information.nFileIndexHigh) + ":" +
+         std::to_string(information.nFileIndexLow);
+}
+
+// Whether symbolic links can be made here and lead to their target: Windows
+// allows them only with a privilege or in Developer Mode, and Wine makes a
+// plain empty file in their place.
+bool symbolic_links_work() {
+  static const bool work = [] {
+    const Folder folder = make_folder();
+    const std::string target = folder.work + "\\target", link = folder.work + "\\link";
+    write_file(target, "x", 0);
+    const bool made = ::CreateSymbolicLinkA(link.c_str(), "target", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+    const bool leads = made && identity(link) == identity(target);
+    remove_folder(folder);
+    return leads;
+  }();
+  return work;
+}
+
+// An exclusive lock on the whole file, as the programs take it.
+void lock_whole(HANDLE file) {
+  OVERLAPPED whole = {};
+  check(::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole), "LockFileEx");
+}
+
+}  // namespace
+
+std::string unsupported(const Setup& setup) {
+  switch (setup.input_slot) {
+    case InputSlot::file:
+    case InputSlot::held_unshared: break;
+    case InputSlot::fifo:
+    case InputSlot::fifo_unwritten:
+      return "Windows has no FIFOs: its named pipes live apart from the file system, so no file name can be one";
+    case InputSlot::symlink_loop:
+      return "Windows reports a link to itself as no POSIX error; an input held without sharing stands in "
+             "for one that cannot be opened";
+  }
+  switch (setup.output) {
+    case OutputSlot::absent:
+    case OutputSlot::old_file:
+    case OutputSlot::directory:
+    case OutputSlot::hard_link_to_input: break;
+    case OutputSlot::full_disk: return "Windows has no device that is always full, like /dev/full";
+    case OutputSlot::fifo_reader_gone: return "Windows has no FIFOs, and no SIGPIPE";
+    case OutputSlot::symlink_to_input:
+    case OutputSlot::link_through_folder:
+      if (!symbolic_links_work()) {
+        return "no symbolic links here: Windows makes them only with a privilege or in Developer Mode, and Wine "
+               "makes a plain file instead";
+      }
+      break;
+    case OutputSlot::bind_mount_of_input: return "Windows has no bind mounts";
+  }
+  if (setup.ignore_sigpipe || setup.ignored_signal != 0 || setup.signal_when_waiting != 0 || setup.signal_after_first_write != 0) {
+    return "Windows has no signals (and no ptrace); console stops are tested apart, on real Windows";
+  }
+  if (setup.file_size_limit != 0) return "Windows has no file-size limit for a process";
+  if (setup.address_space_limit != 0) return "Windows has no address-space limit for a process";
+  if (setup.open_files_limit != 0) return "Windows has no limit on a process's open files to set";
+  if (setup.caller_lock != CallerLock::none) {
+    return "Windows has one kind of file lock, LockFileEx, which the runs take themselves: a caller's lock on "
+           "the output makes a run wait, and one on the input makes its reads fail";
+  }
+  return "";
+}
+
+bool under_wine() {
+  return ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+Run run(const std::string& program, const std::string& name, const Setup& setup) {
+  const std::string why = unsupported(setup);
+  if (!why.empty()) throw std::runtime_error(why);
+  const Folder folder = make_folder();
+  const std::string in_path = folder.work + "\\" + name + ".in";
+  const std::string out_path = folder.work + "\\" + name + ".out";
+
+  if (setup.input) write_file(in_path, *setup.input, setup.input_size);
+  HANDLE held_input = INVALID_HANDLE_VALUE;
+  if (setup.input_slot == InputSlot::held_unshared) {
+    EXPECT_TRUE(setup.input.has_value()) << "the test holds an input file";
+    held_input = ::CreateFileA(in_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(held_input != INVALID_HANDLE_VALUE, "hold " + in_path);
+  }
+  const std::string in_name = name + ".in";
+  switch (setup.output) {
+    case OutputSlot::absent: break;
+    case OutputSlot::old_file: write_file(out_path, setup.old_output, 0); break;
+    case OutputSlot::directory: check(::CreateDirectoryA(out_path.c_str(), nullptr), "create " + out_path); break;
+    case OutputSlot::hard_link_to_input: check(::CreateHardLinkA(out_path.c_str(), in_path.c_str(), nullptr), "link"); break;
+    case OutputSlot::symlink_to_input:
+      check(::CreateSymbolicLinkA(out_path.c_str(), in_name.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE), "symlink");
+      break;
+    case OutputSlot::link_through_folder:
+      check(::CreateSymbolicLinkA((folder.work + "\\here").c_str(), ".",
+                                  SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE),
+            "symlink");
+      check(::CreateSymbolicLinkA(out_path.c_str(), ("here\\" + in_name).c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE),
+            "symlink");
+      break;
+    case OutputSlot::full_disk:
+    case OutputSlot::fifo_reader_gone:
+    case OutputSlot::bind_mount_of_input: break;  // refused above
+  }
+
+  Run result;
+  Process process = start(program, folder, setup, "run");
+  finish(process, result, deadline());
+  if (held_input != INVALID_HANDLE_VALUE) ::CloseHandle(held_input);
+  collect(folder, name, "run", result);
+  remove_folder(folder);
+  return result;
+}
+
+TwoRuns run_two_at_once(const std::string& program, const std::string& name, const std::string& first_input,
+                        const std::string& second_input, const Setup& second_setup, int stop_second) {
+  if (stop_second != 0) throw std::runtime_error("Windows has no signals to stop a run with");
+  const Folder folder = make_folder();
+  const std::string in_path = folder.work + "\\" + name + ".in";
+  const std::string out_path = folder.work + "\\" + name + ".out";
+  write_file(in_path, second_input, 0);
+
+  // The first run's hold: the lock, and a part of its answer.
+  TwoRuns runs;
+  const HANDLE first = ::CreateFileA(out_path.c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  check(first != INVALID_HANDLE_VALUE, "create " + out_path);
+  lock_whole(first);
+  DWORD written = 0;
+  check(::WriteFile(first, first_input.data(), static_cast<DWORD>(first_input.size()), &written, nullptr), "write");
+
+  Process second = start(program, folder, second_setup, "second");
+  // The second run may not finish, nor touch the file, while the output is
+  // held; give it time to show whether it does.
+  const bool second_ended = finish(second, runs.second, Clock::now() + std::chrono::milliseconds(300), false);
+  EXPECT_FALSE(second_ended) << "the second run ended while the output's lock was held";
+  LARGE_INTEGER size = {};
+  check(::GetFileSizeEx(first, &size), "size");
+  EXPECT_EQ(static_cast<std::uint64_t>(size.QuadPart), first_input.size()) << "the second run changed the held output";
+  OVERLAPPED whole = {};
+  ::UnlockFileEx(first, 0, MAXDWORD, MAXDWORD, &whole);
+  ::CloseHandle(first);
+  runs.first.status = 0;
+  if (!second_ended) finish(second, runs.second, deadline());
+  collect(folder, name, "second", runs.second);
+  runs.first.output = runs.second.output;
+  runs.first.output_exists = runs.second.output_exists;
+  runs.output = runs.second.output;
+  remove_folder(folder);
+  return runs;
+}
+
+}  // namespace harness
