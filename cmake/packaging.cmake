@@ -1,3 +1,11 @@
+# On Windows, `cpack -G ZIP` writes batchtools-<version>-win64.zip instead:
+# the three programs, their pages as plain text, the changelog and a short
+# readme, all in one folder, the text files with CR LF line ends.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
+  return()
+endif()
+
 # The Debian package: `cpack -G DEB` in a build folder writes
 # batchtools_<version>_<arch>.deb with the three programs, their pages and the
 # changelog. There is no copyright file while the project has no licence.

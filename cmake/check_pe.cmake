@@ -1,0 +1,30 @@
+# cmake -D TOOL_OBJDUMP=<objdump> -D PROGRAMS=<exe;exe;exe> -D HARDENED=ON|OFF -P check_pe.cmake
+# Fails unless each Windows program imports only Windows' own DLLs (no
+# libstdc++, libgcc or MinGW threads DLL, which a plain Windows lacks) and,
+# with HARDENED on, is marked for address-space randomisation with 64-bit
+# entropy and for no execution from data pages.
+set(failures "")
+foreach(program IN LISTS PROGRAMS)
+  execute_process(COMMAND "${TOOL_OBJDUMP}" -p "${program}" OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "objdump cannot read ${program}")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+  list(TRANSFORM imports REPLACE "^DLL Name: " "")
+  foreach(dll IN LISTS imports)
+    if(dll MATCHES "^lib|gcc|stdc|pthread|mingw")
+      string(APPEND failures "${program} needs ${dll}\n")
+    endif()
+  endforeach()
+  if(HARDENED)
+    foreach(flag HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT)
+      if(NOT headers MATCHES "\n[\t ]+${flag}\n")
+        string(APPEND failures "${program} lacks ${flag}\n")
+      endif()
+    endforeach()
+  endif()
+  message(STATUS "${program} imports ${imports}")
+endforeach()
+if(NOT failures STREQUAL "")
+  message(FATAL_ERROR "${failures}")
+endif()
