@@ -131,6 +131,17 @@ struct TwoRuns {
 TwoRuns run_two_at_once(const std::string& program, const std::string& name, const std::string& first_input,
                         const std::string& second_input, const Setup& second = {}, int stop_second = 0);
 
+#ifdef _WIN32
+// Windows' counterpart of a stopping signal: the program runs in a console
+// process group of its own and is sent Ctrl-Break, either while it waits for
+// the output's lock, which the test holds (`while_locked`), or once it has
+// emptied an old output (`old_output` must not be empty) and reads on.
+// `sent` tells whether the console delivered the event: Wine's cannot, nor
+// can a test process without a console; the program is then ended.
+Run run_stopped_from_console(const std::string& program, const std::string& name, const Setup& setup, bool while_locked,
+                             bool& sent);
+#endif
+
 // The smallest address-space limit, to 64 KiB, under which `program` answers
 // `input` with status 0.
 std::uint64_t smallest_address_space(const std::string& program, const std::string& name, const std::string& input);

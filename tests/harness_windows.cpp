@@ -388,4 +388,45 @@ TwoRuns run_two_at_once(const std::string& program, const std::string& name, con
   return runs;
 }
 
+Run run_stopped_from_console(const std::string& program, const std::string& name, const Setup& setup, bool while_locked,
+                             bool& sent) {
+  const Folder folder = make_folder();
+  const std::string in_path = folder.work + "\\" + name + ".in";
+  const std::string out_path = folder.work + "\\" + name + ".out";
+  if (setup.input) write_file(in_path, *setup.input, setup.input_size);
+  EXPECT_FALSE(setup.old_output.empty()) << "the old output shows what the run emptied";
+  write_file(out_path, setup.old_output, 0);
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  if (while_locked) {
+    holder = ::CreateFileA(out_path.c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(holder != INVALID_HANDLE_VALUE, "open " + out_path);
+    lock_whole(holder);
+  }
+
+  Run result;
+  Process process = start(program, folder, setup, "run", CREATE_NEW_PROCESS_GROUP);
+  const Clock::time_point until = deadline();
+  if (while_locked) {
+    ::Sleep(300);
+  } else {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    while (Clock::now() < until && ::GetFileAttributesExA(out_path.c_str(), GetFileExInfoStandard, &data) &&
+           (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0)) {
+      ::Sleep(1);
+    }
+  }
+  sent = ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.id) != 0;
+  if (!sent) ::TerminateProcess(process.process, 255);
+  finish(process, result, until);
+  if (holder != INVALID_HANDLE_VALUE) {
+    OVERLAPPED whole = {};
+    ::UnlockFileEx(holder, 0, MAXDWORD, MAXDWORD, &whole);
+    ::CloseHandle(holder);
+  }
+  collect(folder, name, "run", result);
+  remove_folder(folder);
+  return result;
+}
+
 }  // namespace harness

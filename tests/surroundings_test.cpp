@@ -382,6 +382,41 @@ TEST_P(Surroundings, CallersFlockDoesNotHoldTheRunUp) {
   }
 }
 
+#ifdef _WIN32
+// Windows' stops: Ctrl-Break while the run waits for another run's lock
+// leaves that run's file alone; once the run holds its output (roads, which
+// reads a gigabyte of separators after the network's first line), the output
+// is left empty. Either way one line says so and the run ends as Windows
+// ends a program stopped from the console.
+TEST_P(Surroundings, StoppedFromTheConsole) {
+  if (harness::under_wine()) {
+    GTEST_SKIP() << "Wine's console cannot deliver Ctrl-Break (GenerateConsoleCtrlEvent fails there): "
+                    "this test runs on real Windows only";
+  }
+  const Program& p = GetParam();
+  constexpr unsigned control_c_exit = 0xC000013Au;  // STATUS_CONTROL_C_EXIT
+  harness::Setup setup;
+  setup.input = p.small_input;
+  setup.output = OutputSlot::old_file;
+  setup.old_output = "an earlier answer";
+  bool sent = false;
+  harness::Run run = harness::run_stopped_from_console(p.path, p.name, setup, true, sent);
+  if (!sent) GTEST_SKIP() << "the console cannot deliver Ctrl-Break here (no console?)";
+  EXPECT_EQ(static_cast<unsigned>(run.status), control_c_exit);
+  EXPECT_EQ(run.error, std::string(p.name) + ": stopped by Ctrl-Break\n");
+  EXPECT_EQ(run.output, "an earlier answer");
+
+  if (std::string(p.name) != "roads") return;
+  setup.input = "2 1 0\n";
+  setup.input_size = std::uint64_t{1} << 30;
+  run = harness::run_stopped_from_console(p.path, p.name, setup, false, sent);
+  EXPECT_EQ(static_cast<unsigned>(run.status), control_c_exit);
+  EXPECT_EQ(run.error, "roads: stopped by Ctrl-Break; roads.out left empty\n");
+  EXPECT_TRUE(run.output_exists);
+  EXPECT_EQ(run.output, "");
+}
+#endif
+
 // --help and --version answer on standard output and touch no file; any
 // other argument is ignored.
 TEST_P(Surroundings, CommandLine) {
