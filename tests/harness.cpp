@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -91,7 +94,8 @@ std::vector<std::string> program_launcher() {
 
 // Starts `program` in the folder with the setup's arguments, signals and
 // limits; its standard streams go to files named after `tag` in the root.
-pid_t start(const std::string& program, const Folder& folder, const Setup& setup, const std::string& tag) {
+pid_t start(const std::string& program, const std::string& name, const Folder& folder, const Setup& setup,
+            const std::string& tag) {
   // A reader that leaves must not end the test itself.
   std::signal(SIGPIPE, SIG_IGN);
   const std::string err_path = folder.root + "/" + tag + ".stderr";
@@ -102,6 +106,7 @@ pid_t start(const std::string& program, const Folder& folder, const Setup& setup
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  const std::string in_name = name + ".in", out_name = name + ".out";
 
   pid_t pid = ::fork();
   check(pid >= 0, "fork");
@@ -116,8 +121,20 @@ pid_t start(const std::string& program, const Folder& folder, const Setup& setup
     ::dup2(err, 2);
     // Nor any descriptor the test process was given without close-on-exec.
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (setup.closed_descriptors & (1u << fd)) ::close(fd);
+    }
+    if (setup.output == OutputSlot::bind_mount_of_input) {
+      // The mount is the program's alone, and goes when it ends.
+      const bool mounted = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                           ::mount(in_name.c_str(), out_name.c_str(), nullptr, MS_BIND, nullptr) == 0;
+      if (!mounted) ::_exit(cannot_mount);
+    }
     std::signal(SIGPIPE, setup.ignore_sigpipe ? SIG_IGN : SIG_DFL);
     if (setup.ignored_signal != 0) std::signal(setup.ignored_signal, SIG_IGN);
+    // No core file from a signal that dumps one (SIGQUIT).
+    const struct rlimit no_core = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
     const std::pair<int, std::uint64_t> limits[] = {
         {RLIMIT_FSIZE, setup.file_size_limit},
         {RLIMIT_AS, setup.address_space_limit},
@@ -244,6 +261,8 @@ void collect(const Folder& folder, const std::string& name, const std::string& t
   const std::string out_path = folder.work + "/" + name + ".out";
   struct stat st;
   if (::lstat(out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) result.output = read_file(out_path, &result.output_exists);
+  const std::string in_path = folder.work + "/" + name + ".in";
+  if (::lstat(in_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) result.input = read_file(in_path);
   result.error = read_file(folder.root + "/" + tag + ".stderr");
   result.standard_output = read_file(folder.root + "/" + tag + ".stdout");
 }
@@ -256,7 +275,9 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   const std::string out_path = folder.work + "/" + name + ".out";
 
   if (setup.input_slot == InputSlot::symlink_loop) check(::symlink((name + ".in").c_str(), in_path.c_str()) == 0, "symlink");
-  if (setup.input && setup.input_slot == InputSlot::fifo) check(::mkfifo(in_path.c_str(), 0644) == 0, "mkfifo");
+  if (setup.input_slot == InputSlot::fifo_unwritten || (setup.input && setup.input_slot == InputSlot::fifo)) {
+    check(::mkfifo(in_path.c_str(), 0644) == 0, "mkfifo");
+  }
   if (setup.input && setup.input_slot == InputSlot::file) write_file(in_path, *setup.input, setup.input_size);
   int output_reader = -1;
   switch (setup.output) {
@@ -270,10 +291,23 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
       output_reader = ::open(out_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       check(output_reader >= 0, "open " + out_path);
       break;
+    case OutputSlot::symlink_to_input: check(::symlink((name + ".in").c_str(), out_path.c_str()) == 0, "symlink"); break;
+    case OutputSlot::hard_link_to_input: check(::link(in_path.c_str(), out_path.c_str()) == 0, "link"); break;
+    case OutputSlot::link_through_folder:
+      check(::symlink(".", (folder.work + "/here").c_str()) == 0, "symlink");
+      check(::symlink(("here/" + name + ".in").c_str(), out_path.c_str()) == 0, "symlink");
+      break;
+    case OutputSlot::bind_mount_of_input: write_file(out_path, "", 0); break;
+  }
+  int caller_lock = -1;
+  if (setup.caller_lock != CallerLock::none) {
+    const std::string& locked = setup.caller_lock == CallerLock::output ? out_path : in_path;
+    caller_lock = ::open(locked.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    check(caller_lock >= 0 && ::flock(caller_lock, LOCK_EX) == 0, "flock " + locked);
   }
 
   Run result;
-  const pid_t pid = start(program, folder, setup, "run");
+  const pid_t pid = start(program, name, folder, setup, "run");
   int input_writer = -1;
   if (setup.input && setup.input_slot == InputSlot::fifo) {
     // The program opens its output before its input, so by now it holds the
@@ -285,32 +319,44 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   }
   if (setup.signal_after_first_write != 0) {
     trace(pid, setup.signal_after_first_write, result, deadline());
+  } else if (setup.signal_when_waiting != 0) {
+    EXPECT_FALSE(setup.old_output.empty()) << "an emptied output shows that the program waits on its input";
+    const Clock::time_point until = deadline();
+    struct stat st;
+    while (Clock::now() < until && (::stat(out_path.c_str(), &st) != 0 || st.st_size != 0)) sleep_a_millisecond();
+    check(::kill(pid, setup.signal_when_waiting) == 0, "kill");
+    finish(pid, result, until);
   } else {
     finish(pid, result, deadline());
   }
   if (input_writer >= 0) ::close(input_writer);
   if (output_reader >= 0) ::close(output_reader);
+  if (caller_lock >= 0) ::close(caller_lock);
   collect(folder, name, "run", result);
   remove_folder(folder);
   return result;
 }
 
 TwoRuns run_two_at_once(const std::string& program, const std::string& name, const std::string& first_input,
-                        const std::string& second_input) {
+                        const std::string& second_input, const Setup& second_setup, int stop_second) {
   const Folder folder = make_folder();
   const std::string in_path = folder.work + "/" + name + ".in";
   check(::mkfifo(in_path.c_str(), 0644) == 0, "mkfifo");
 
   TwoRuns runs;
-  const pid_t first = start(program, folder, {}, "first");
+  const pid_t first = start(program, name, folder, {}, "first");
   // Once the first run has opened its input it holds its output, and waits.
   const int writer = open_fifo_writer(in_path, first);
   check(::unlink(in_path.c_str()) == 0, "unlink " + in_path);
   write_file(in_path, second_input, 0);
-  const pid_t second = start(program, folder, {}, "second");
+  const pid_t second = start(program, name, folder, second_setup, "second");
   // The second run may not finish while the first holds the output; give it
   // time to show whether it does.
-  const bool second_ended = finish(second, runs.second, Clock::now() + std::chrono::milliseconds(300), false);
+  bool second_ended = finish(second, runs.second, Clock::now() + std::chrono::milliseconds(300), false);
+  if (!second_ended && stop_second != 0) {
+    check(::kill(second, stop_second) == 0, "kill");
+    second_ended = finish(second, runs.second, deadline());
+  }
   if (writer >= 0) {
     write_fifo(writer, first_input);
     ::close(writer);

@@ -19,6 +19,7 @@ enum class InputSlot {
   fifo,          // a FIFO: the input's bytes are written in full as soon as the program
                  // opens it, and the writer keeps it open until the program has ended
   symlink_loop,  // a symbolic link to itself, which cannot be opened
+  fifo_unwritten,  // a FIFO that no writer ever opens, so the program waits on it
 };
 
 // What stands where the program's output file goes before it runs.
@@ -29,6 +30,20 @@ enum class OutputSlot {
   full_disk,  // a symbolic link to /dev/full, so every write fails
   fifo_reader_gone,  // a FIFO whose only reader leaves once the program has opened
                      // its input; needs InputSlot::fifo
+  // The input file itself under the output's name:
+  symlink_to_input,       // a symbolic link to it
+  hard_link_to_input,     // a second hard link
+  link_through_folder,    // a symbolic link through a link to the folder (here -> ., out -> here/in)
+  bind_mount_of_input,    // a file the input is bind-mounted on, in a mount namespace of the
+                          // program's own; the run's status is `cannot_mount` where that is not allowed
+};
+
+// A lock the test process holds while the program runs, as a caller that
+// serialises its runs with flock(1) does.
+enum class CallerLock {
+  none,
+  output,  // flock(LOCK_EX) on the output file (created empty when absent)
+  input,   // flock(LOCK_EX) on the input file
 };
 
 struct Setup {
@@ -41,6 +56,11 @@ struct Setup {
   std::vector<std::string> args;     // command-line arguments after the program's name
   bool ignore_sigpipe = false;       // started with SIGPIPE ignored instead of at its default
   int ignored_signal = 0;            // another signal it starts with ignored, as under nohup; 0: none
+  unsigned closed_descriptors = 0;   // bit d set: standard descriptor d (0, 1, 2) is closed at start
+  CallerLock caller_lock = CallerLock::none;
+  // When set, the program gets this signal once it has emptied an old output
+  // (`old_output` must not be empty) and waits on its input (fifo_unwritten).
+  int signal_when_waiting = 0;
   // Resource limits set before the program starts; 0: none.
   std::uint64_t file_size_limit = 0;      // bytes (RLIMIT_FSIZE)
   std::uint64_t address_space_limit = 0;  // bytes (RLIMIT_AS)
@@ -54,6 +74,8 @@ struct Setup {
 // The exit status of a run whose program could not be traced (ptrace is not
 // allowed here), so that its test can be skipped.
 inline constexpr int cannot_trace = 125;
+// The exit status of a run whose bind mount was not allowed here.
+inline constexpr int cannot_mount = 124;
 
 struct Run {
   int status = -1;           // exit status; -1 when the program did not exit normally
@@ -61,6 +83,7 @@ struct Run {
   bool timed_out = false;    // still running at the deadline, and killed
   bool output_exists = false;
   std::string output;        // the output file's bytes, when it is a regular file
+  std::string input;         // the input file's bytes after the run, when it is a regular file
   std::string error;         // everything written to standard error
   std::string standard_output;
 };
@@ -75,14 +98,15 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
 
 // Two runs in one folder at once. The first starts on a FIFO input and gets
 // its bytes only after the second has started on `second_input` (a regular
-// file put in the FIFO's place) and has ended or waited a while. `output` is
-// the output file as both leave it.
+// file put in the FIFO's place) and has ended or waited a while, and then
+// been sent `stop_second` if that is set. The second starts as `second`
+// says of its descriptors. `output` is the output file as both leave it.
 struct TwoRuns {
   Run first, second;
   std::string output;
 };
 TwoRuns run_two_at_once(const std::string& program, const std::string& name, const std::string& first_input,
-                        const std::string& second_input);
+                        const std::string& second_input, const Setup& second = {}, int stop_second = 0);
 
 // The smallest address-space limit, to 64 KiB, under which `program` answers
 // `input` with status 0.

@@ -66,6 +66,7 @@ struct Program {
   std::string cannot_open;                // the line for an input that cannot be opened, before the reason
   std::string after_reason;               // and after it
   std::string help;
+  std::string refused_input, refused_line;  // an input it refuses, and the line that says so
 };
 
 std::string usage(const std::string& name) {
@@ -78,16 +79,17 @@ std::vector<Program> programs() {
   return {
       {"brief", BRIEF_PATH, "3\nabcdef\n", "abcdef\r\n3\r\n", "10000\n" + brief_long_message() + "\n",
        brief_long_message() + "\r\n0\r\n", "brief: cannot open brief.in: ", "; input limit violated: 1 <= l && l <= 10000",
-       usage("brief")},
+       usage("brief"), "0\nabc\n", "brief: brief.in: input limit violated: 1 <= l && l <= 10000"},
       {"haircut", HAIRCUT_PATH, "10 3\n", "3 1 1 1 1 2 2 2 3 3\r\n", "100000 100000\n",
        [] {
          std::string line = "100000";
          for (int i = 1; i < 100000; ++i) line += " " + std::to_string(i);
          return line + "\r\n";
        }(),
-       "haircut: cannot open haircut.in: ", "; input limit violated: 2 <= n && n <= 100000", usage("haircut")},
+       "haircut: cannot open haircut.in: ", "; input limit violated: 2 <= n && n <= 100000", usage("haircut"), "1 1\n",
+       "haircut: haircut.in: input limit violated: 2 <= n && n <= 100000"},
       {"roads", ROADS_PATH, "3 1 0\n2 3 0\n", "-1\r\n", roads_chain(towns), roads_chain_answer(towns),
-       "roads: cannot open roads.in: ", "", usage("roads")},
+       "roads: cannot open roads.in: ", "", usage("roads"), "x\n", "roads: roads.in:1: \"x\" is not a number"},
   };
 }
 
@@ -203,16 +205,41 @@ TEST_P(Surroundings, OldOutputIsReplacedWhole) {
   expect_failure(harness::run(p.path, p.name, setup), p.cannot_open + "Too many levels of symbolic links" + p.after_reason);
 }
 
+// Every signal that someone outside may send to end a run, by the name the
+// programs give it.
+struct NamedSignal {
+  int signal;
+  std::string name;
+};
+std::vector<NamedSignal> stopping_signals() {
+  std::vector<NamedSignal> signals = {
+      {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"}, {SIGTERM, "SIGTERM"},   {SIGXCPU, "SIGXCPU"},
+      {SIGALRM, "SIGALRM"}, {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGPROF, "SIGPROF"},   {SIGVTALRM, "SIGVTALRM"},
+#ifdef SIGPOLL
+      {SIGPOLL, "SIGPOLL"},
+#endif
+#ifdef SIGPWR
+      {SIGPWR, "SIGPWR"},
+#endif
+#ifdef SIGSTKFLT
+      {SIGSTKFLT, "SIGSTKFLT"},
+#endif
+  };
+#ifdef SIGRTMIN
+  signals.push_back({SIGRTMIN, "SIGRTMIN"});
+  signals.push_back({SIGRTMIN + 1, "SIGRTMIN+1"});
+  signals.push_back({SIGRTMAX - 1, "SIGRTMAX-1"});
+  signals.push_back({SIGRTMAX, "SIGRTMAX"});
+#endif
+  return signals;
+}
+
 // A signal in the middle of the answer: the output is left empty, one line
 // says so, and the run still ends by that signal. A signal the caller had
 // ignored stays ignored, and the run answers.
 TEST_P(Surroundings, StoppedInTheMiddleOfTheAnswer) {
   const Program& p = GetParam();
-  struct Row {
-    int signal;
-    const char* name;
-  };
-  for (const Row& row : {Row{SIGHUP, "SIGHUP"}, Row{SIGINT, "SIGINT"}, Row{SIGTERM, "SIGTERM"}, Row{SIGXCPU, "SIGXCPU"}}) {
+  for (const NamedSignal& row : stopping_signals()) {
     SCOPED_TRACE(row.name);
     harness::Setup setup;
     setup.input = p.large_input;
@@ -226,12 +253,105 @@ TEST_P(Surroundings, StoppedInTheMiddleOfTheAnswer) {
     EXPECT_EQ(run.error, std::string(p.name) + ": stopped by " + row.name + "; " + p.name + ".out left empty\n");
     EXPECT_TRUE(run.output_exists);
     EXPECT_TRUE(run.output.empty()) << run.output.size() << " bytes of the answer are left";
+
+    harness::Setup ignored;
+    ignored.input = p.large_input;
+    ignored.ignored_signal = row.signal;
+    ignored.signal_after_first_write = row.signal;
+    expect_answer(harness::run(p.path, p.name, ignored), p.large_answer);
   }
-  harness::Setup nohup;
-  nohup.input = p.large_input;
-  nohup.ignored_signal = SIGHUP;
-  nohup.signal_after_first_write = SIGHUP;
-  expect_answer(harness::run(p.path, p.name, nohup), p.large_answer);
+}
+
+// A closed standard descriptor is not taken by the output: what is meant for
+// standard error never lands in the output file.
+TEST_P(Surroundings, ClosedStandardDescriptors) {
+  const Program& p = GetParam();
+  for (const unsigned closed : {1u, 2u, 4u, 3u, 5u, 6u, 7u}) {
+    SCOPED_TRACE("closed descriptors, as bits: " + std::to_string(closed));
+    const bool error_open = (closed & 4u) == 0;
+    harness::Setup setup;
+    setup.closed_descriptors = closed;
+    setup.input = p.small_input;
+    expect_answer(harness::run(p.path, p.name, setup), p.small_answer);
+
+    setup.input = p.refused_input;
+    harness::Run run = harness::run(p.path, p.name, setup);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, error_open ? p.refused_line + "\n" : "");
+    EXPECT_TRUE(run.output_exists);
+    EXPECT_EQ(run.output, "");
+  }
+}
+
+// Stopped while it waits on an input FIFO that no one writes: the output it
+// holds is left empty, and the line goes to standard error or nowhere.
+TEST_P(Surroundings, StoppedWhileWaitingForItsInput) {
+  const Program& p = GetParam();
+  for (const unsigned closed : {0u, 4u}) {
+    SCOPED_TRACE(closed ? "standard error closed" : "standard error open");
+    harness::Setup setup;
+    setup.input_slot = InputSlot::fifo_unwritten;
+    setup.output = OutputSlot::old_file;
+    setup.old_output = "an earlier answer";
+    setup.closed_descriptors = closed;
+    setup.signal_when_waiting = SIGTERM;
+    harness::Run run = harness::run(p.path, p.name, setup);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, SIGTERM);
+    EXPECT_EQ(run.error, closed ? "" : std::string(p.name) + ": stopped by SIGTERM; " + p.name + ".out left empty\n");
+    EXPECT_TRUE(run.output_exists);
+    EXPECT_EQ(run.output, "");
+  }
+}
+
+// A run stopped while it waits for another run's lock leaves that run's
+// answer alone, even with its standard error closed.
+TEST_P(Surroundings, StoppedWhileWaitingForTheLock) {
+  const Program& p = GetParam();
+  harness::Setup second;
+  second.closed_descriptors = 4;
+  harness::TwoRuns runs = harness::run_two_at_once(p.path, p.name, p.small_input, p.large_input, second, SIGTERM);
+  expect_answer(runs.first, p.small_answer);
+  EXPECT_EQ(runs.second.signal, SIGTERM);
+  EXPECT_EQ(runs.output, p.small_answer);
+}
+
+// The output is the input under another name: the run refuses before it
+// empties anything, and the input is left as it was.
+TEST_P(Surroundings, OutputIsTheInputUnderAnotherName) {
+  const Program& p = GetParam();
+  struct Row {
+    OutputSlot slot;
+    const char* name;
+  };
+  for (const Row& row : {Row{OutputSlot::symlink_to_input, "symbolic link"}, Row{OutputSlot::hard_link_to_input, "hard link"},
+                         Row{OutputSlot::link_through_folder, "link through a linked folder"},
+                         Row{OutputSlot::bind_mount_of_input, "bind mount"}}) {
+    SCOPED_TRACE(row.name);
+    harness::Setup setup;
+    setup.input = p.small_input;
+    setup.output = row.slot;
+    harness::Run run = harness::run(p.path, p.name, setup);
+    if (row.slot == OutputSlot::bind_mount_of_input && run.status == harness::cannot_mount) {
+      GTEST_SKIP() << "a bind mount is not allowed here (mount namespaces need CAP_SYS_ADMIN)";
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, std::string(p.name) + ": " + p.name + ".in and " + p.name + ".out are the same file\n");
+    EXPECT_EQ(run.input, p.small_input);
+  }
+}
+
+// A caller that serialises its runs with flock(1) on the output or the input
+// holds a lock the run does not wait for.
+TEST_P(Surroundings, CallersFlockDoesNotHoldTheRunUp) {
+  const Program& p = GetParam();
+  for (const harness::CallerLock lock : {harness::CallerLock::output, harness::CallerLock::input}) {
+    SCOPED_TRACE(lock == harness::CallerLock::output ? "on the output" : "on the input");
+    harness::Setup setup;
+    setup.input = p.small_input;
+    setup.caller_lock = lock;
+    expect_answer(harness::run(p.path, p.name, setup), p.small_answer);
+  }
 }
 
 // --help and --version answer on standard output and touch no file; any
@@ -265,6 +385,15 @@ TEST_P(Surroundings, CommandLine) {
   harness::Run run = harness::run(p.path, p.name, ignored);
   expect_answer(run, p.small_answer);
   EXPECT_EQ(run.standard_output, "");
+
+  // With standard output closed, --help says it could not write.
+  harness::Setup closed;
+  closed.args = {"--help"};
+  closed.closed_descriptors = 2;
+  run = harness::run(p.path, p.name, closed);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error, std::string(p.name) + ": cannot write to standard output: Bad file descriptor\n");
+  EXPECT_FALSE(run.output_exists);
 }
 
 }  // namespace

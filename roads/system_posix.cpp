@@ -1,0 +1,190 @@
+// roads's system layer on POSIX systems.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "system.h"
+
+namespace roads::os {
+
+const char* const null_device = "/dev/null";
+
+namespace {
+
+// The output's descriptor while this run holds it and its answer is not
+// whole; -1 otherwise. What a failure or a stopping signal empties.
+volatile std::sig_atomic_t held = -1;
+
+// The signals that end a run by default and that a user, a terminal, a
+// timer or a limit may send. Those that mean a fault of the program or a
+// debugger (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP) are
+// left alone; SIGPIPE and SIGXFSZ are ignored, so that they come back as
+// write errors.
+struct NamedSignal {
+  int number;
+  const char* name;
+};
+constexpr NamedSignal stopping_signals[] = {
+    {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},     {SIGTERM, "SIGTERM"},
+    {SIGXCPU, "SIGXCPU"},     {SIGALRM, "SIGALRM"}, {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"},
+    {SIGPROF, "SIGPROF"},     {SIGVTALRM, "SIGVTALRM"},
+#ifdef SIGPOLL
+    {SIGPOLL, "SIGPOLL"},
+#endif
+#ifdef SIGPWR
+    {SIGPWR, "SIGPWR"},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, "SIGSTKFLT"},
+#endif
+};
+
+// The real-time signals, all stopping ones; SIGRTMIN is not a constant.
+#ifdef SIGRTMIN
+int first_realtime = 0, last_realtime = -1;
+#endif
+
+// A line built in a fixed buffer, as a signal handler may.
+struct Line {
+  char text[96];
+  std::size_t length = 0;
+  void add(const char* part) {
+    for (; *part != '\0' && length < sizeof text; ++part) text[length++] = *part;
+  }
+  void add(int number) {
+    char digits[12];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number > 0);
+    while (count > 0 && length < sizeof text) text[length++] = digits[--count];
+  }
+};
+
+// The name as kill -l gives it: SIGRTMIN+n in the lower half of the
+// real-time signals, SIGRTMAX-n in the upper.
+void add_signal_name(Line& line, int signal) {
+  for (const NamedSignal& known : stopping_signals) {
+    if (known.number == signal) return line.add(known.name);
+  }
+#ifdef SIGRTMIN
+  if (signal - first_realtime <= (last_realtime - first_realtime) / 2) {
+    line.add("SIGRTMIN");
+    if (signal > first_realtime) line.add("+"), line.add(signal - first_realtime);
+  } else {
+    line.add("SIGRTMAX");
+    if (signal < last_realtime) line.add("-"), line.add(last_realtime - signal);
+  }
+#endif
+}
+
+// Makes only async-signal-safe calls. The other stopping signals are blocked
+// while it runs; the signal raised again at the end is delivered as it
+// returns, with its default action.
+void stop(int signal) {
+  const int output = held;
+  Line line;
+  line.add("roads: stopped by ");
+  add_signal_name(line, signal);
+  line.add(output < 0 ? "\n" : ::ftruncate(output, 0) == 0 ? "; roads.out left empty\n" : "; cannot empty roads.out\n");
+  (void)!::write(STDERR_FILENO, line.text, line.length);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+}  // namespace
+
+int open_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, as those below it are open.
+    const int opened = ::open(null_device, fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened < 0) return errno;
+    if (opened != fd) {
+      ::close(opened);
+      return EBADF;
+    }
+  }
+  return 0;
+}
+
+void catch_stops() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  sigset_t all;
+  sigemptyset(&all);
+  for (const NamedSignal& known : stopping_signals) sigaddset(&all, known.number);
+#ifdef SIGRTMIN
+  first_realtime = SIGRTMIN;
+  last_realtime = SIGRTMAX;
+  for (int signal = first_realtime; signal <= last_realtime; ++signal) sigaddset(&all, signal);
+#endif
+  struct sigaction action = {};
+  action.sa_handler = stop;
+  action.sa_mask = all;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction previous;
+    if (sigismember(&all, signal) != 1 || ::sigaction(signal, nullptr, &previous) != 0) continue;
+    if (previous.sa_handler != SIG_IGN) ::sigaction(signal, &action, nullptr);
+  }
+}
+
+int open_output(const char* name, int& fd) {
+  fd = ::open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+  return fd < 0 ? errno : 0;
+}
+
+bool is_regular(int fd) {
+  struct stat status;
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool is_same_file(int fd, const char* name) {
+  struct stat output, input;
+  return ::fstat(fd, &output) == 0 && ::stat(name, &input) == 0 && output.st_dev == input.st_dev &&
+         output.st_ino == input.st_ino;
+}
+
+// A write lock on the whole file. An open-file-description lock belongs to
+// this run's descriptor and does not conflict with flock(2) locks, so a
+// caller that serialises runs with flock(1) on the same file is not waited
+// for. Where the system has none, a process's fcntl lock does the same.
+void lock(int fd) {
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLKW
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLKW, &whole) == 0) return;
+    if (errno != EINTR) break;
+  }
+  if (errno != EINVAL) return;  // no locks on this file system
+#endif
+  while (::fcntl(fd, F_SETLKW, &whole) != 0 && errno == EINTR) {
+  }
+}
+
+int hold_and_empty(int fd) {
+  held = fd;
+  if (::ftruncate(fd, 0) == 0) return 0;
+  const int error = errno;
+  held = -1;
+  return error;
+}
+
+void release() { held = -1; }
+
+int empty_held() { return held < 0 || ::ftruncate(held, 0) == 0 ? 0 : errno; }
+
+int open_input(const char* name, int& fd) {
+  fd = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  return fd < 0 ? errno : 0;
+}
+
+int close(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+
+}  // namespace roads::os
