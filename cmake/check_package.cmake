@@ -82,6 +82,37 @@ if(NOT newest MATCHES "^${NAME} \\(${VERSION}\\) ")
   string(APPEND failures "the changelog starts with '${newest}', not with version ${VERSION}\n")
 endif()
 
+# The Architecture field names the machine the programs were built for, as
+# their ELF header gives it (class, byte order and machine), which in a cross
+# build is the target's and not this machine's.
+set(header "")
+if(EXISTS "${SCRATCH}/files/usr/bin/roads")
+  file(READ "${SCRATCH}/files/usr/bin/roads" header LIMIT 20 HEX)
+endif()
+string(APPEND header "0000000000000000000000000000000000000000")
+string(SUBSTRING "${header}" 8 2 class)     # 01: 32-bit, 02: 64-bit
+string(SUBSTRING "${header}" 10 2 order)    # 01: little-endian, 02: big-endian
+string(SUBSTRING "${header}" 36 4 machine)  # e_machine, in that byte order
+if(order STREQUAL "02")
+  string(SUBSTRING "${machine}" 2 2 low)
+  string(SUBSTRING "${machine}" 0 2 high)
+else()
+  string(SUBSTRING "${machine}" 0 2 low)
+  string(SUBSTRING "${machine}" 2 2 high)
+endif()
+set(elf_architectures
+  "02-01-3e00=amd64" "01-01-0300=i386" "02-01-b700=arm64" "02-02-1600=s390x"
+  "02-01-1500=ppc64el" "02-02-1500=ppc64" "02-01-f300=riscv64" "02-01-0201=loong64")
+set(expected "")
+foreach(entry IN LISTS elf_architectures)
+  if(entry MATCHES "^${class}-${order}-${low}${high}=(.*)$")
+    set(expected "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+if(NOT expected STREQUAL "" AND NOT Architecture STREQUAL expected)
+  string(APPEND failures "Architecture is '${Architecture}', but the programs are built for ${expected}\n")
+endif()
+
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "${package}:\n${failures}\ncontents:\n${contents}")
 endif()

@@ -1,5 +1,8 @@
-# cmake -D TOOL_OBJDUMP=<objdump> -D PROGRAM=<roads> -P check_prefetches.cmake
-# Fails unless the program's code holds prefetch instructions. roads' passes
+# cmake -D TOOL_OBJDUMP=<objdump> -D PROGRAM=<roads> -D INSTRUCTIONS=<regex>
+#   -P check_prefetches.cmake
+# Fails unless the program's code holds prefetch instructions, whose names
+# match INSTRUCTIONS (the target's: prefetch* on x86, prfm on arm64, pfd on
+# s390x, dcbt on POWER), as the target's objdump shows them. roads' passes
 # prefetch the forest's entries ahead of their finds, and the prefetches are
 # easily lost without a word: GCC drops every call to a function that does
 # nothing but prefetch, taking it for one without effect.
@@ -8,7 +11,7 @@ execute_process(COMMAND "${TOOL_OBJDUMP}" -d --no-show-raw-insn "${PROGRAM}"
 if(failed)
   message(FATAL_ERROR "objdump cannot read ${PROGRAM}")
 endif()
-string(REGEX MATCHALL "\tprefetch[a-z0-9]*[ \t]" prefetches "${code}")
+string(REGEX MATCHALL "\t(${INSTRUCTIONS})[ \t]" prefetches "${code}")
 list(LENGTH prefetches count)
 if(count EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} holds no prefetch instruction")

@@ -30,6 +30,39 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/stage_package.cmake)
 set(CPACK_BATCHTOOLS_STRIP ${CMAKE_STRIP})
 
+# A cross build's package is the target's: it carries the target's Debian
+# architecture (from the toolchain file), and dpkg-shlibdeps works out its
+# dependencies from the target's C library in CROSS_TARGET_ROOT. Debian's cross
+# packages describe that library as, say, `libc6:arm64 (>= 2.36)`, with an
+# architecture qualifier that a package built on the target would not carry
+# and that would tie this one to a foreign C library; dpkg-shlibdeps is given
+# their entries without it, as debian/shlibs.local (see stage_package.cmake).
+if(CMAKE_CROSSCOMPILING)
+  if(DEBIAN_ARCHITECTURE)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DEBIAN_ARCHITECTURE})
+  else()
+    message(WARNING "A cross build without DEBIAN_ARCHITECTURE: cpack -G DEB labels the package with "
+      "this machine's architecture; set it to the target's (arm64, s390x, i386, ...)")
+  endif()
+  if(CROSS_TARGET_ROOT)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CROSS_TARGET_ROOT}/lib")
+    set(target_shlibs "")
+    find_program(DPKG_QUERY_PROGRAM dpkg-query)
+    if(DPKG_QUERY_PROGRAM)
+      execute_process(COMMAND "${DPKG_QUERY_PROGRAM}" --search "${CROSS_TARGET_ROOT}/lib/libc.so.6"
+        OUTPUT_VARIABLE owner ERROR_QUIET)
+      string(REGEX REPLACE ":.*" "" owner "${owner}")
+      if(owner)
+        execute_process(COMMAND "${DPKG_QUERY_PROGRAM}" --control-show "${owner}" shlibs
+          OUTPUT_VARIABLE target_shlibs ERROR_QUIET)
+        string(REGEX REPLACE "([a-z0-9][a-z0-9+.-]*):[a-z0-9-]+" "\\1" target_shlibs "${target_shlibs}")
+      endif()
+    endif()
+    file(WRITE "${CMAKE_BINARY_DIR}/package-shlibs" "${target_shlibs}")
+    set(CPACK_BATCHTOOLS_SHLIBS "${CMAKE_BINARY_DIR}/package-shlibs")
+  endif()
+endif()
+
 # The changelog's newest entry names the version; the package test holds the
 # two together.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -2,7 +2,10 @@
 # files as Debian wants them: the programs stripped of the sections a program
 # does not need at run time (CPack's own stripping keeps .comment and .note),
 # and the manual pages and the changelog compressed with gzip -9n.
-# CPACK_BATCHTOOLS_STRIP is the build's strip program.
+# CPACK_BATCHTOOLS_STRIP is the build's strip program. In a cross build,
+# CPACK_BATCHTOOLS_SHLIBS names the target's library entries for
+# dpkg-shlibdeps, which it reads from debian/shlibs.local in this folder
+# (CPack's own scratch folder for it, removed before the package is made).
 
 # run(<command>...): runs the command and stops on failure.
 function(run)
@@ -24,3 +27,8 @@ file(GLOB changelogs "${CPACK_TEMPORARY_DIRECTORY}/*/share/doc/*/changelog")
 foreach(file IN LISTS pages changelogs)
   run(gzip -9nf "${file}")
 endforeach()
+
+if(CPACK_BATCHTOOLS_SHLIBS)
+  file(MAKE_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}/debian")
+  file(COPY_FILE "${CPACK_BATCHTOOLS_SHLIBS}" "${CPACK_TEMPORARY_DIRECTORY}/debian/shlibs.local")
+endif()

@@ -10,7 +10,7 @@ if(ROADS_CAPACITY GREATER ROADS_WINDOWS_CAPACITY)
 endif()
 
 # Built on another system, the tests run under Wine, with a Wine prefix in
-# the build folder (see cmake/wine-run). A toolchain or the command line may
+# the build folder (see cmake/wine-run). A cache entry: the command line may
 # name another emulator.
 # The emulator is one program, a script made here that names the prefix:
 # ctest's test discovery takes no emulator with arguments.
@@ -20,7 +20,8 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
     CONTENT "#!/bin/sh\nexec '${CMAKE_SOURCE_DIR}/cmake/wine-run' '${WINE_PREFIX}' \"$@\"\n")
   file(CHMOD "${CMAKE_BINARY_DIR}/wine-run" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/wine-run")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/wine-run" CACHE STRING
+    "The command that runs the target's programs here")
 endif()
 # The test programs are listed when ctest runs, not while building: a build
 # runs no Windows program.

@@ -1,6 +1,8 @@
-# cmake -D SAMPLES=<examples dir> -D SCRATCH=<folder> -D PROGRAMS=<exe;exe;...> -P run.cmake
+# cmake -D SAMPLES=<examples dir> -D SCRATCH=<folder> -D PROGRAMS=<exe;exe;...>
+#   [-D EMULATOR=<command;argument;...>] -P run.cmake
 # Runs each program in a fresh scratch folder on examples/<name>/<name>.in and
-# prints the input, the output and the exit status.
+# prints the input, the output and the exit status. With EMULATOR, a cross
+# build's programs run through it.
 foreach(program IN LISTS PROGRAMS)
   get_filename_component(name "${program}" NAME_WE)
   set(work "${SCRATCH}/${name}")
@@ -10,7 +12,7 @@ foreach(program IN LISTS PROGRAMS)
 
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo "==== ${name}: ${name}.in ====")
   execute_process(COMMAND ${CMAKE_COMMAND} -E cat "${work}/${name}.in")
-  execute_process(COMMAND "${program}" WORKING_DIRECTORY "${work}" RESULT_VARIABLE status)
+  execute_process(COMMAND ${EMULATOR} "${program}" WORKING_DIRECTORY "${work}" RESULT_VARIABLE status)
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo "")
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo "==== ${name}: ${name}.out (exit status ${status}) ====")
   execute_process(COMMAND ${CMAKE_COMMAND} -E cat "${work}/${name}.out")

@@ -12,8 +12,20 @@ namespace roads {
 
 namespace {
 
-// Sixteen bytes, for capacities whose road numbers outgrow 64 bits of text.
+// Sixteen bytes, for capacities whose road numbers outgrow 64 bits of text,
+// where the compiler has them (not on 32-bit targets).
+#if defined(__SIZEOF_INT128__)
 __extension__ typedef unsigned __int128 Wide;
+#endif
+
+// Room for the largest road number and its blank: 64 bits below 10,000,000
+// roads; above, 128 bits, or where there are none, the text counted up in
+// memory.
+#if defined(__SIZEOF_INT128__)
+constexpr bool text_in_register = true;
+#else
+constexpr bool text_in_register = capacity < 10000000;
+#endif
 
 void flush(Sink& out) {
   const char* bytes = out.buffer;
@@ -49,9 +61,13 @@ void put(Sink& out, const char* bytes, std::size_t length) {
 // j being its j-th byte, so that counting up and writing stay in a register;
 // counting in bytes of memory and then copying them out would stall on every
 // road, waiting for the narrow write to reach the wide read.
+template <bool in_register = text_in_register>
 struct RoadText {
-  // Room for the largest road number and its blank.
+#if defined(__SIZEOF_INT128__)
   using Word = std::conditional_t<(capacity < 10000000), std::uint64_t, Wide>;
+#else
+  using Word = std::uint64_t;
+#endif
   Word text = Word{'0'} | Word{' '} << 8;
   unsigned digits = 1;
 
@@ -69,15 +85,41 @@ struct RoadText {
   }
 };
 
+// The same in bytes of memory, for road numbers of more than 8 digits
+// without a 128-bit type.
+template <>
+struct RoadText<false> {
+  char text[16] = {'0', ' '};
+  unsigned digits = 1;
+
+  unsigned byte(unsigned i) const { return static_cast<unsigned char>(text[i]); }
+
+  void count_up() {
+    unsigned i = digits;
+    for (; i > 0 && text[i - 1] == '9'; --i) text[i - 1] = '0';
+    if (i > 0) {
+      ++text[i - 1];
+      return;
+    }
+    std::memmove(text + 1, text, digits + 1);
+    text[0] = '1';
+    ++digits;
+  }
+};
+
 // Writes a road number and its blank: the whole word, since the buffer has
 // room past its chunk.
-void put_road(Sink& out, const RoadText& road) {
+void put_road(Sink& out, const RoadText<>& road) {
   if (out.used > Sink::chunk) flush(out);
   char* const to = out.buffer + out.used;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   std::memcpy(to, &road.text, sizeof road.text);
 #else
-  for (unsigned j = 0; j <= road.digits; ++j) to[j] = static_cast<char>(road.byte(j));
+  if constexpr (text_in_register) {
+    for (unsigned j = 0; j <= road.digits; ++j) to[j] = static_cast<char>(road.byte(j));
+  } else {
+    std::memcpy(to, &road.text, sizeof road.text);
+  }
 #endif
   out.used += road.digits + 1;
 }
@@ -107,7 +149,7 @@ Outcome run(Source& in, Sink& out, Refusal& refusal, Path path) {
     put(out, "-1\r\n", 4);
   } else {
     const std::int32_t* const taken_flag = tables::start(tables::taken_flag);
-    RoadText road;
+    RoadText<> road;
     for (std::int32_t i = 1; i <= network.roads; ++i) {
       road.count_up();
       if (taken_flag[i]) put_road(out, road);

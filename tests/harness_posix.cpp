@@ -82,6 +82,17 @@ void sleep_a_millisecond() {
   ::nanosleep(&pause, nullptr);
 }
 
+// What starts a program, before its path and arguments: in a cross build the
+// emulator that runs the target's code here (the build's
+// CMAKE_CROSSCOMPILING_EMULATOR, by its full path), natively nothing.
+std::vector<std::string> program_launcher() {
+#if defined(PROGRAM_EMULATOR)
+  return {PROGRAM_EMULATOR};
+#else
+  return {};
+#endif
+}
+
 // Starts `program` in the folder with the setup's arguments, signals and
 // limits; its standard streams go to files named after `tag` in the root.
 pid_t start(const std::string& program, const std::string& name, const Folder& folder, const Setup& setup,
@@ -90,7 +101,8 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
   std::signal(SIGPIPE, SIG_IGN);
   const std::string err_path = folder.root + "/" + tag + ".stderr";
   const std::string out_path = folder.root + "/" + tag + ".stdout";
-  std::vector<std::string> words = {program};
+  std::vector<std::string> words = program_launcher();
+  words.push_back(program);
   words.insert(words.end(), setup.args.begin(), setup.args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -135,7 +147,7 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
       if (::setrlimit(resource, &limit) != 0) ::_exit(127);
     }
     if (setup.signal_after_first_write != 0 && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(cannot_trace);
-    ::execv(program.c_str(), argv.data());
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   return pid;

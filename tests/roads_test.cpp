@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <numeric>
 #include <random>
 #include <string>
@@ -205,13 +206,48 @@ roads::Outcome run_in_process(const std::string& input, const Feed& feed, std::s
   return outcome;
 }
 
+// Roads that must be refused, in the usual layout that the vector paths read
+// whole: a first or second town of 0, n + 1 or far outside 1..n, in a line at
+// the start, in the middle or at the very end of the 64 bytes a path looks at
+// in one go (from the first road on, a window starts at the first line not yet
+// read). Lines of usual roads before it fill the bytes up to its place; usual
+// roads follow it.
+std::vector<Case> window_cases() {
+  static std::deque<std::string> names;
+  const std::int32_t n = 9;
+  const std::string fill[] = {"1 2 0\n", "2 3 1\r\n"};  // 6 and 7 bytes: any count from 30 on
+  std::vector<Case> result;
+  for (const std::int32_t town : {0, n + 1, 99999999}) {
+    for (const bool first : {true, false}) {
+      const std::string line = first ? std::to_string(town) + " 1 0\n" : "1 " + std::to_string(town) + " 1\n";
+      for (const std::size_t at : {std::size_t{0}, std::size_t{30}, 64 - line.size()}) {
+        std::string before;
+        int roads_before = 0;
+        for (std::size_t left = at; left > 0; ++roads_before) {
+          const std::string& next = left % 6 == 0 ? fill[0] : fill[1];
+          before += next;
+          left -= next.size();
+        }
+        const int m = roads_before + 3;
+        names.push_back((first ? "first" : "second") + std::string(" town ") + std::to_string(town) + " at byte " + std::to_string(at));
+        result.push_back({names.back().c_str(), std::to_string(n) + " " + std::to_string(m) + " 0\n" + before + line + "3 4 0\n4 5 0\n", "", 1,
+                          refusal(2 + roads_before, "town " + std::to_string(town) + " is outside 1.." + std::to_string(n))});
+      }
+    }
+  }
+  return result;
+}
+
 // The case table once more, in-process, on every path and with short reads:
 // the black-box runs take only the path this processor picks.
 TEST(RoadsPaths, CaseTableOnEveryPath) {
+  std::vector<Case> all = cases;
+  const std::vector<Case> at_window_places = window_cases();
+  all.insert(all.end(), at_window_places.begin(), at_window_places.end());
   for (const roads::Path path : paths()) {
     for (const std::size_t piece : {roads::Source::chunk, std::size_t{1}, std::size_t{5}}) {
       const Feed feed{path, false, piece};
-      for (const Case& c : cases) {
+      for (const Case& c : all) {
         std::string output;
         roads::Refusal why;
         const roads::Outcome outcome = run_in_process(c.input, feed, output, why);
