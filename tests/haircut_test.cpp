@@ -113,6 +113,7 @@ TEST(HaircutFiles, MissingInputIsRefusedWithTheNCondition) {
 
 // More output than one stdio buffer holds, so the failure shows while writing.
 TEST(HaircutFiles, OutputFailures) { harness::expect_output_failures(PROGRAM_PATH, "haircut", "100000 7\n"); }
+TEST(HaircutFiles, WriteFailures) { harness::expect_write_failures(PROGRAM_PATH, "haircut", "100000 7\n"); }
 
 // A gigabyte of zero bytes after k: the answer must not wait for it.
 TEST(HaircutFiles, HugeInputAfterK) {

@@ -39,10 +39,14 @@ void expect_output_failures(const std::string& program, const std::string& name,
   Run result = run(program, name, setup);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.error, name + ": cannot create " + name + ".out: Is a directory\n");
+}
 
+void expect_write_failures(const std::string& program, const std::string& name, const std::string& input) {
+  Setup setup;
+  setup.input = input;
   setup.output = OutputSlot::full_disk;
   SKIP_IF_UNSUPPORTED(setup);
-  result = run(program, name, setup);
+  const Run result = run(program, name, setup);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.error, name + ": cannot write " + name + ".out: No space left on device\n");
 }

@@ -124,6 +124,10 @@ TEST(RoadsFiles, OutputFailures) {
   harness::expect_output_failures(PROGRAM_PATH, "roads", "2 1 0\n1 2 0\n");
   harness::expect_output_failures(PROGRAM_PATH, "roads", "2 0 0\n");
 }
+TEST(RoadsFiles, WriteFailures) {
+  harness::expect_write_failures(PROGRAM_PATH, "roads", "2 1 0\n1 2 0\n");
+  harness::expect_write_failures(PROGRAM_PATH, "roads", "2 0 0\n");
+}
 
 // A gigabyte of zero bytes after the last road is never read.
 TEST(RoadsFiles, HugeInputAfterTheLastRoad) {

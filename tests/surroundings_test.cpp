@@ -198,7 +198,11 @@ TEST_P(Surroundings, InputThatCannotBeOpened) {
   unopened.input = p.small_input;
   unopened.input_slot = unopenable;
   expect_failure(harness::run(p.path, p.name, unopened), p.cannot_open + unopenable_reason + p.after_reason);
+}
 
+// No descriptor left for the input once the output has the last one.
+TEST_P(Surroundings, InputWithNoDescriptorLeft) {
+  const Program& p = GetParam();
   if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more descriptors than the limit leaves";
   if (emulator) GTEST_SKIP() << "an open-files limit would bind " << emulator << ", which runs the program";
   // The output takes descriptor 3, the last one.
