@@ -7,8 +7,8 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <initializer_list>
 #include <climits>
+#include <initializer_list>
 
 #include "system.h"
 
