@@ -173,9 +173,17 @@ Process start(const std::string& program, const Folder& folder, const Setup& set
   startup.hStdError = (setup.closed_descriptors & 4u) ? nullptr : err;
   PROCESS_INFORMATION information = {};
   const std::wstring work = widen(folder.work);
-  const bool started = ::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE, flags, nullptr, work.c_str(),
-                                        &startup, &information);
-  const DWORD error = ::GetLastError();
+  // Wine now and then fails a start with an internal error when the machine
+  // is busy; one that cannot start fails every time.
+  bool started = false;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(100);
+    started = ::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE, flags, nullptr, work.c_str(), &startup,
+                               &information);
+    error = ::GetLastError();
+    if (!started && error != ERROR_INTERNAL_ERROR) break;
+  }
   ::CloseHandle(err);
   ::CloseHandle(out);
   ::CloseHandle(null);
