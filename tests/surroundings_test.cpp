@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "harness.h"
@@ -350,36 +351,42 @@ TEST_P(Surroundings, StoppedWhileWaitingForTheLock) {
 }
 
 // The output is the input under another name: the run refuses before it
-// empties anything, and the input is left as it was.
-TEST_P(Surroundings, OutputIsTheInputUnderAnotherName) {
-  const Program& p = GetParam();
-  struct Row {
-    OutputSlot slot;
-    const char* name;
-  };
-  std::string skipped;
-  for (const Row& row : {Row{OutputSlot::symlink_to_input, "symbolic link"}, Row{OutputSlot::hard_link_to_input, "hard link"},
-                         Row{OutputSlot::link_through_folder, "link through a linked folder"},
-                         Row{OutputSlot::bind_mount_of_input, "bind mount"}}) {
-    SCOPED_TRACE(row.name);
-    harness::Setup setup;
-    setup.input = p.small_input;
-    setup.output = row.slot;
-    const std::string why = harness::unsupported(setup);
-    if (!why.empty()) {
-      skipped += std::string(row.name) + ": " + why + "; ";
-      continue;
-    }
-    harness::Run run = harness::run(p.path, p.name, setup);
-    if (row.slot == OutputSlot::bind_mount_of_input && run.status == harness::cannot_mount) {
-      skipped += "bind mount: not allowed here (mount namespaces need CAP_SYS_ADMIN); ";
-      continue;
-    }
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.error, std::string(p.name) + ": " + p.name + ".in and " + p.name + ".out are the same file\n");
-    EXPECT_EQ(run.input, p.small_input);
+// empties anything, and the input is left as it was. One test a program and
+// a kind of name, so that a system without one kind still runs the others.
+struct OtherName {
+  OutputSlot slot;
+  const char* name;
+};
+void PrintTo(const OtherName& n, std::ostream* os) { *os << n.name; }
+
+class SameFile : public testing::TestWithParam<std::tuple<Program, OtherName>> {};
+
+std::string same_file_name(const testing::TestParamInfo<std::tuple<Program, OtherName>>& param) {
+  return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SameFile,
+                         testing::Combine(testing::ValuesIn(programs()),
+                                          testing::Values(OtherName{OutputSlot::symlink_to_input, "symbolic_link"},
+                                                          OtherName{OutputSlot::hard_link_to_input, "hard_link"},
+                                                          OtherName{OutputSlot::link_through_folder, "link_through_a_linked_folder"},
+                                                          OtherName{OutputSlot::bind_mount_of_input, "bind_mount"})),
+                         same_file_name);
+
+TEST_P(SameFile, OutputIsTheInputUnderAnotherName) {
+  const Program& p = std::get<0>(GetParam());
+  const OtherName& other = std::get<1>(GetParam());
+  harness::Setup setup;
+  setup.input = p.small_input;
+  setup.output = other.slot;
+  SKIP_IF_UNSUPPORTED(setup);
+  harness::Run run = harness::run(p.path, p.name, setup);
+  if (other.slot == OutputSlot::bind_mount_of_input && run.status == harness::cannot_mount) {
+    GTEST_SKIP() << "a bind mount is not allowed here (mount namespaces need CAP_SYS_ADMIN)";
   }
-  if (!skipped.empty()) GTEST_SKIP() << "rows not run: " << skipped;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error, std::string(p.name) + ": " + p.name + ".in and " + p.name + ".out are the same file\n");
+  EXPECT_EQ(run.input, p.small_input);
 }
 
 // A caller that serialises its runs with flock(1) on the output or the input
