@@ -91,15 +91,16 @@ struct Run {
 };
 
 // Why this system cannot set up `setup`, empty when it can. FIFOs, signals,
-// resource limits, ptrace, bind mounts and flock have no Windows
-// counterpart; share modes have no POSIX one. run() refuses such a setup.
+// resource limits, ptrace, bind mounts, flock and /dev/full have no Windows
+// counterpart, and symbolic links only where Windows lets the test make
+// them; share modes have no POSIX one. run() refuses such a setup.
 std::string unsupported(const Setup& setup);
 
 // Skips the test, with the reason, when this system cannot set up `setup`.
-#define SKIP_IF_UNSUPPORTED(setup)                                 \
-  do {                                                             \
-    const std::string why_unsupported = harness::unsupported(setup); \
-    if (!why_unsupported.empty()) GTEST_SKIP() << why_unsupported; \
+#define SKIP_IF_UNSUPPORTED(setup)                                     \
+  do {                                                                 \
+    const std::string why_unsupported = harness::unsupported(setup);   \
+    if (!why_unsupported.empty()) GTEST_SKIP() << why_unsupported;     \
   } while (false)
 
 // True when the tests run under Wine, whose console cannot deliver Ctrl-C
