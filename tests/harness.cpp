@@ -3,8 +3,18 @@
 #include "harness.h"
 
 #include <cctype>
+#include <fstream>
+#include <sstream>
 
 namespace harness {
+
+std::string read_file(const std::string& path, bool* exists) {
+  std::ifstream in(path, std::ios::binary);
+  if (exists) *exists = static_cast<bool>(in);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 std::uint64_t smallest_address_space(const std::string& program, const std::string& name, const std::string& input) {
   constexpr std::uint64_t step = 64 << 10;

@@ -93,7 +93,9 @@ struct Run {
 // Why this system cannot set up `setup`, empty when it can. FIFOs, signals,
 // resource limits, ptrace, bind mounts, flock and /dev/full have no Windows
 // counterpart, and symbolic links only where Windows lets the test make
-// them; share modes have no POSIX one. run() refuses such a setup.
+// them; share modes have no POSIX one; under an emulator such as qemu-user,
+// address-space and open-files limits would bind the emulator. run()
+// refuses such a setup.
 std::string unsupported(const Setup& setup);
 
 // Skips the test, with the reason, when this system cannot set up `setup`.
@@ -102,6 +104,10 @@ std::string unsupported(const Setup& setup);
     const std::string why_unsupported = harness::unsupported(setup);   \
     if (!why_unsupported.empty()) GTEST_SKIP() << why_unsupported;     \
   } while (false)
+
+// A file's bytes, empty when it cannot be read; `exists` says whether it
+// could be opened.
+std::string read_file(const std::string& path, bool* exists = nullptr);
 
 // True when the tests run under Wine, whose console cannot deliver Ctrl-C
 // or Ctrl-Break events to a program (GenerateConsoleCtrlEvent fails there).

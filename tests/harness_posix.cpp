@@ -20,8 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -32,14 +30,6 @@ namespace {
 
 void check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-std::string read_file(const std::string& path, bool* exists = nullptr) {
-  std::ifstream in(path, std::ios::binary);
-  if (exists) *exists = static_cast<bool>(in);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 void write_file(const std::string& path, const std::string& bytes, std::uint64_t size) {
@@ -377,6 +367,10 @@ std::string unsupported(const Setup& setup) {
   if (setup.input_slot == InputSlot::held_unshared) {
     return "POSIX has no share modes: a file another process holds open can always be opened";
   }
+#if defined(PROGRAM_EMULATOR_NAME)
+  if (setup.address_space_limit != 0) return "an address-space limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
+  if (setup.open_files_limit != 0) return "an open-files limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
+#endif
   return "";
 }
 

@@ -41,14 +41,6 @@ constexpr InputSlot unopenable = InputSlot::symlink_loop;
 constexpr const char* unopenable_reason = "Too many levels of symbolic links";
 #endif
 
-// In a cross build the programs may run under an emulator, which a limit set
-// for the program would bind instead: its own code, memory and descriptors.
-#if defined(PROGRAM_EMULATOR_NAME)
-constexpr const char* emulator = PROGRAM_EMULATOR_NAME;
-#else
-constexpr const char* emulator = nullptr;
-#endif
-
 // The roads tables' size in this build.
 constexpr int roads_capacity = ROADS_CAPACITY;
 
@@ -174,7 +166,6 @@ TEST_P(Surroundings, FifoInputHeldOpen) {
 // small input runs in, the large one runs too.
 TEST_P(Surroundings, LargeInputInTheSmallInputsAddressSpace) {
   if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than any limit leaves";
-  if (emulator) GTEST_SKIP() << "an address-space limit would bind " << emulator << ", which runs the program";
   const Program& p = GetParam();
   harness::Setup setup;
   setup.input = p.large_input;
@@ -205,7 +196,6 @@ TEST_P(Surroundings, InputThatCannotBeOpened) {
 TEST_P(Surroundings, InputWithNoDescriptorLeft) {
   const Program& p = GetParam();
   if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more descriptors than the limit leaves";
-  if (emulator) GTEST_SKIP() << "an open-files limit would bind " << emulator << ", which runs the program";
   // The output takes descriptor 3, the last one.
   harness::Setup descriptors;
   descriptors.input = p.small_input;
