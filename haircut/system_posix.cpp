@@ -112,25 +112,34 @@ int open_standard_streams() {
   return 0;
 }
 
+// Catches `signal` and reads its earlier action in one call, and puts that
+// back where the caller had ignored the signal.
+void catch_unless_ignored(int signal, const struct sigaction& action) {
+  struct sigaction previous;
+  if (::sigaction(signal, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) ::sigaction(signal, &previous, nullptr);
+}
+
 void catch_stops() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  sigset_t all;
-  sigemptyset(&all);
-  for (const NamedSignal& known : stopping_signals) sigaddset(&all, known.number);
+  struct sigaction action = {};
+  action.sa_handler = stop;
+  sigemptyset(&action.sa_mask);
+  for (const NamedSignal& known : stopping_signals) sigaddset(&action.sa_mask, known.number);
 #ifdef SIGRTMIN
   first_realtime = SIGRTMIN;
   last_realtime = SIGRTMAX;
-  for (int signal = first_realtime; signal <= last_realtime; ++signal) sigaddset(&all, signal);
+  for (int signal = first_realtime; signal <= last_realtime; ++signal) sigaddset(&action.sa_mask, signal);
 #endif
-  struct sigaction action = {};
-  action.sa_handler = stop;
-  action.sa_mask = all;
-  for (int signal = 1; signal < NSIG; ++signal) {
-    struct sigaction previous;
-    if (sigismember(&all, signal) != 1 || ::sigaction(signal, nullptr, &previous) != 0) continue;
-    if (previous.sa_handler != SIG_IGN) ::sigaction(signal, &action, nullptr);
-  }
+  // Blocked meanwhile: an ignored signal that comes while it is caught stays
+  // pending, and is dropped when its SIG_IGN is put back.
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &action.sa_mask, &before);
+  for (const NamedSignal& known : stopping_signals) catch_unless_ignored(known.number, action);
+#ifdef SIGRTMIN
+  for (int signal = first_realtime; signal <= last_realtime; ++signal) catch_unless_ignored(signal, action);
+#endif
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 int open_output(const char* name, int& fd) {
