@@ -67,7 +67,12 @@ struct Program {
   const char* name;
   std::string path;
   std::string small_input, small_answer;  // a few bytes each
-  std::string large_input, large_answer;  // an answer of well over a kilobyte
+  // An answer of well over a kilobyte (a megabyte for roads and haircut),
+  // made on a test's first call and kept: GoogleTest copies the parameters
+  // many times over while it registers the tests, in every test process,
+  // which under an emulator took seconds a process when they were strings.
+  const std::string& (*large_input)();
+  const std::string& (*large_answer)();
   std::string cannot_open;                // the line for an input that cannot be opened, before the reason
   std::string after_reason;               // and after it
   std::string help;
@@ -79,21 +84,46 @@ std::string usage(const std::string& name) {
          ".out there.\nOther arguments are ignored. The manual: man " + name + "\n";
 }
 
+// A chain of towns for roads' large input, as long as the capacity allows.
+constexpr int roads_towns = roads_capacity < 100000 ? roads_capacity : 100000;
+
 std::vector<Program> programs() {
-  const int towns = roads_capacity < 100000 ? roads_capacity : 100000;
   return {
-      {"brief", BRIEF_PATH, "3\nabcdef\n", "abcdef\r\n3\r\n", "10000\n" + brief_long_message() + "\n",
-       brief_long_message() + "\r\n0\r\n", "brief: cannot open brief.in: ", "; input limit violated: 1 <= l && l <= 10000",
-       usage("brief"), "0\nabc\n", "brief: brief.in: input limit violated: 1 <= l && l <= 10000"},
-      {"haircut", HAIRCUT_PATH, "10 3\n", "3 1 1 1 1 2 2 2 3 3\r\n", "100000 100000\n",
-       [] {
-         std::string line = "100000";
-         for (int i = 1; i < 100000; ++i) line += " " + std::to_string(i);
-         return line + "\r\n";
-       }(),
+      {"brief", BRIEF_PATH, "3\nabcdef\n", "abcdef\r\n3\r\n",
+       []() -> const std::string& {
+         static const std::string input = "10000\n" + brief_long_message() + "\n";
+         return input;
+       },
+       []() -> const std::string& {
+         static const std::string answer = brief_long_message() + "\r\n0\r\n";
+         return answer;
+       },
+       "brief: cannot open brief.in: ", "; input limit violated: 1 <= l && l <= 10000", usage("brief"), "0\nabc\n",
+       "brief: brief.in: input limit violated: 1 <= l && l <= 10000"},
+      {"haircut", HAIRCUT_PATH, "10 3\n", "3 1 1 1 1 2 2 2 3 3\r\n",
+       []() -> const std::string& {
+         static const std::string input = "100000 100000\n";
+         return input;
+       },
+       []() -> const std::string& {
+         static const std::string answer = [] {
+           std::string line = "100000";
+           for (int i = 1; i < 100000; ++i) line += " " + std::to_string(i);
+           return line + "\r\n";
+         }();
+         return answer;
+       },
        "haircut: cannot open haircut.in: ", "; input limit violated: 2 <= n && n <= 100000", usage("haircut"), "1 1\n",
        "haircut: haircut.in: input limit violated: 2 <= n && n <= 100000"},
-      {"roads", ROADS_PATH, "3 1 0\n2 3 0\n", "-1\r\n", roads_chain(towns), roads_chain_answer(towns),
+      {"roads", ROADS_PATH, "3 1 0\n2 3 0\n", "-1\r\n",
+       []() -> const std::string& {
+         static const std::string input = roads_chain(roads_towns);
+         return input;
+       },
+       []() -> const std::string& {
+         static const std::string answer = roads_chain_answer(roads_towns);
+         return answer;
+       },
        "roads: cannot open roads.in: ", "", usage("roads"), "x\n", "roads: roads.in:1: \"x\" is not a number"},
   };
 }
@@ -127,7 +157,7 @@ void expect_answer(const harness::Run& run, const std::string& answer) {
 TEST_P(Surroundings, FileSizeLimitBelowTheAnswer) {
   const Program& p = GetParam();
   harness::Setup setup;
-  setup.input = p.large_input;
+  setup.input = p.large_input();
   setup.file_size_limit = 1024;
   SKIP_IF_UNSUPPORTED(setup);
   harness::Run run = harness::run(p.path, p.name, setup);
@@ -168,20 +198,20 @@ TEST_P(Surroundings, LargeInputInTheSmallInputsAddressSpace) {
   if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than any limit leaves";
   const Program& p = GetParam();
   harness::Setup setup;
-  setup.input = p.large_input;
+  setup.input = p.large_input();
   setup.address_space_limit = 1;
   SKIP_IF_UNSUPPORTED(setup);
   setup.address_space_limit = harness::smallest_address_space(p.path, p.name, p.small_input) + (128 << 10);
-  expect_answer(harness::run(p.path, p.name, setup), p.large_answer);
+  expect_answer(harness::run(p.path, p.name, setup), p.large_answer());
 }
 
 TEST_P(Surroundings, TwoRunsAtOnceNeverMixTheirAnswers) {
   const Program& p = GetParam();
-  harness::TwoRuns runs = harness::run_two_at_once(p.path, p.name, p.small_input, p.large_input);
+  harness::TwoRuns runs = harness::run_two_at_once(p.path, p.name, p.small_input, p.large_input());
   expect_answer(runs.first, runs.output);
   EXPECT_EQ(runs.second.status, 0);
   EXPECT_EQ(runs.second.error, "");
-  EXPECT_EQ(runs.output, p.large_answer);
+  EXPECT_EQ(runs.output, p.large_answer());
 }
 
 TEST_P(Surroundings, InputThatCannotBeOpened) {
@@ -262,7 +292,7 @@ TEST_P(Surroundings, StoppedInTheMiddleOfTheAnswer) {
   for (const NamedSignal& row : stopping_signals()) {
     SCOPED_TRACE(row.name);
     harness::Setup setup;
-    setup.input = p.large_input;
+    setup.input = p.large_input();
     setup.output = OutputSlot::old_file;
     setup.old_output = "an earlier answer";
     setup.signal_after_first_write = row.signal;
@@ -275,10 +305,10 @@ TEST_P(Surroundings, StoppedInTheMiddleOfTheAnswer) {
     EXPECT_TRUE(run.output.empty()) << run.output.size() << " bytes of the answer are left";
 
     harness::Setup ignored;
-    ignored.input = p.large_input;
+    ignored.input = p.large_input();
     ignored.ignored_signal = row.signal;
     ignored.signal_after_first_write = row.signal;
-    expect_answer(harness::run(p.path, p.name, ignored), p.large_answer);
+    expect_answer(harness::run(p.path, p.name, ignored), p.large_answer());
   }
 }
 
@@ -334,7 +364,7 @@ TEST_P(Surroundings, StoppedWhileWaitingForTheLock) {
   SKIP_IF_UNSUPPORTED(stopped);
   harness::Setup second;
   second.closed_descriptors = 4;
-  harness::TwoRuns runs = harness::run_two_at_once(p.path, p.name, p.small_input, p.large_input, second, SIGTERM);
+  harness::TwoRuns runs = harness::run_two_at_once(p.path, p.name, p.small_input, p.large_input(), second, SIGTERM);
   expect_answer(runs.first, p.small_answer);
   EXPECT_EQ(runs.second.signal, SIGTERM);
   EXPECT_EQ(runs.output, p.small_answer);
