@@ -85,7 +85,8 @@ struct Run {
   bool timed_out = false;    // still running at the deadline, and killed
   bool output_exists = false;
   std::string output;        // the output file's bytes, when it is a regular file
-  std::string input;         // the input file's bytes after the run, when it is a regular file
+  std::string input;         // the input file's bytes after the run, when it is a regular file;
+                             // not read back when input_size extended it (a gigabyte or more)
   std::string error;         // everything written to standard error
   std::string standard_output;
 };
@@ -116,6 +117,10 @@ bool under_wine();
 // No run may take longer: a program that hangs is killed and the run fails,
 // instead of hanging the suite.
 inline constexpr int deadline_seconds = 60;
+
+// True when `setup` extends the input file past its bytes (input_size): a
+// file of a gigabyte or more, which run() does not read back into memory.
+inline bool extended(const Setup& setup) { return setup.input && setup.input_size > setup.input->size(); }
 
 // Runs `program` in a new temporary folder that holds `<name>.in` as `setup`
 // says, then reads back `<name>.out`. The folder is removed afterwards.

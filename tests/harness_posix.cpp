@@ -248,12 +248,12 @@ void write_fifo(int fd, const std::string& bytes) {
   }
 }
 
-void collect(const Folder& folder, const std::string& name, const std::string& tag, Run& result) {
+void collect(const Folder& folder, const std::string& name, const std::string& tag, Run& result, bool read_input = true) {
   const std::string out_path = folder.work + "/" + name + ".out";
   struct stat st;
   if (::lstat(out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) result.output = read_file(out_path, &result.output_exists);
   const std::string in_path = folder.work + "/" + name + ".in";
-  if (::lstat(in_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) result.input = read_file(in_path);
+  if (read_input && ::lstat(in_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) result.input = read_file(in_path);
   result.error = read_file(folder.root + "/" + tag + ".stderr");
   result.standard_output = read_file(folder.root + "/" + tag + ".stdout");
 }
@@ -325,7 +325,7 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   if (input_writer >= 0) ::close(input_writer);
   if (output_reader >= 0) ::close(output_reader);
   if (caller_lock >= 0) ::close(caller_lock);
-  collect(folder, name, "run", result);
+  collect(folder, name, "run", result, !extended(setup));
   remove_folder(folder);
   return result;
 }

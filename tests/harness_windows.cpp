@@ -208,7 +208,7 @@ bool finish(Process& process, Run& result, Clock::time_point until, bool kill_at
   return true;
 }
 
-void collect(const Folder& folder, const std::string& name, const std::string& tag, Run& result) {
+void collect(const Folder& folder, const std::string& name, const std::string& tag, Run& result, bool read_input = true) {
   const std::string out_path = folder.work + "\\" + name + ".out";
   const std::string in_path = folder.work + "\\" + name + ".in";
   const DWORD out_attributes = ::GetFileAttributesA(out_path.c_str());
@@ -216,7 +216,7 @@ void collect(const Folder& folder, const std::string& name, const std::string& t
     result.output = read_file(out_path, &result.output_exists);
   }
   const DWORD in_attributes = ::GetFileAttributesA(in_path.c_str());
-  if (in_attributes != INVALID_FILE_ATTRIBUTES && (in_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+  if (read_input && in_attributes != INVALID_FILE_ATTRIBUTES && (in_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     result.input = read_file(in_path);
   }
   result.error = text_lines(read_file(folder.root + "\\" + tag + ".stderr"));
@@ -343,7 +343,7 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   Process process = start(program, folder, setup, "run");
   finish(process, result, deadline());
   if (held_input != INVALID_HANDLE_VALUE) ::CloseHandle(held_input);
-  collect(folder, name, "run", result);
+  collect(folder, name, "run", result, !extended(setup));
   remove_folder(folder);
   return result;
 }
@@ -422,7 +422,7 @@ Run run_stopped_from_console(const std::string& program, const std::string& name
     ::UnlockFileEx(holder, 0, MAXDWORD, MAXDWORD, &whole);
     ::CloseHandle(holder);
   }
-  collect(folder, name, "run", result);
+  collect(folder, name, "run", result, !extended(setup));
   remove_folder(folder);
   return result;
 }
