@@ -83,13 +83,18 @@ if(NOT newest MATCHES "^${NAME} \\(${VERSION}\\) ")
 endif()
 
 # The Architecture field names the machine the programs were built for, as
-# their ELF header gives it (class, byte order and machine), which in a cross
-# build is the target's and not this machine's.
+# their ELF header gives it (class, byte order and machine, and for 32-bit ARM
+# the float ABI in its flags), which in a cross build is the target's and not
+# this machine's.
 set(header "")
 if(EXISTS "${SCRATCH}/files/usr/bin/roads")
-  file(READ "${SCRATCH}/files/usr/bin/roads" header LIMIT 20 HEX)
+  file(READ "${SCRATCH}/files/usr/bin/roads" header LIMIT 52 HEX)
 endif()
-string(APPEND header "0000000000000000000000000000000000000000")
+string(LENGTH "${header}" length)
+if(length LESS 104)
+  string(REPEAT "0" 104 zeros)
+  string(APPEND header "${zeros}")
+endif()
 string(SUBSTRING "${header}" 8 2 class)     # 01: 32-bit, 02: 64-bit
 string(SUBSTRING "${header}" 10 2 order)    # 01: little-endian, 02: big-endian
 string(SUBSTRING "${header}" 36 4 machine)  # e_machine, in that byte order
@@ -100,12 +105,25 @@ else()
   string(SUBSTRING "${machine}" 0 2 low)
   string(SUBSTRING "${machine}" 2 2 high)
 endif()
+set(key "${class}-${order}-${low}${high}")
+# 32-bit ARM (EABI 5): e_flags, at byte 36, has 0x400 for the hard-float ABI
+# (armhf) and 0x200 for the soft-float one (armel).
+if(key STREQUAL "01-01-2800")
+  string(SUBSTRING "${header}" 74 2 flags_byte_1)
+  math(EXPR hard_float "0x${flags_byte_1} & 0x04")
+  if(hard_float)
+    string(APPEND key "-hard")
+  else()
+    string(APPEND key "-soft")
+  endif()
+endif()
 set(elf_architectures
   "02-01-3e00=amd64" "01-01-0300=i386" "02-01-b700=arm64" "02-02-1600=s390x"
+  "01-01-2800-hard=armhf" "01-01-2800-soft=armel" "02-01-0800=mips64el" "01-01-0800=mipsel"
   "02-01-1500=ppc64el" "02-02-1500=ppc64" "02-01-f300=riscv64" "02-01-0201=loong64")
 set(expected "")
 foreach(entry IN LISTS elf_architectures)
-  if(entry MATCHES "^${class}-${order}-${low}${high}=(.*)$")
+  if(entry MATCHES "^${key}=(.*)$")
     set(expected "${CMAKE_MATCH_1}")
   endif()
 endforeach()
