@@ -37,15 +37,20 @@ set(CPACK_BATCHTOOLS_STRIP ${CMAKE_STRIP})
 # architecture qualifier that a package built on the target would not carry
 # and that would tie this one to a foreign C library; dpkg-shlibdeps is given
 # their entries without it, as debian/shlibs.local (see stage_package.cmake).
+# dpkg-shlibdeps looks in the target's lib, and in its lib64 where it has one:
+# mips64el keeps its dynamic loader (ld.so.1, which its programs need) there.
 if(CMAKE_CROSSCOMPILING)
   if(DEBIAN_ARCHITECTURE)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DEBIAN_ARCHITECTURE})
   else()
     message(WARNING "A cross build without DEBIAN_ARCHITECTURE: cpack -G DEB labels the package with "
-      "this machine's architecture; set it to the target's (arm64, s390x, i386, ...)")
+      "this machine's architecture; set it to the target's (arm64, armhf, i386, ...)")
   endif()
   if(CROSS_TARGET_ROOT)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CROSS_TARGET_ROOT}/lib")
+    if(IS_DIRECTORY "${CROSS_TARGET_ROOT}/lib64")
+      list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CROSS_TARGET_ROOT}/lib64")
+    endif()
     set(target_shlibs "")
     find_program(DPKG_QUERY_PROGRAM dpkg-query)
     if(DPKG_QUERY_PROGRAM)
