@@ -6,8 +6,10 @@
 //     for standard error. Stopping signals are caught from here.
 //  2. Open the output without emptying it: an earlier answer, or the answer
 //     another run is writing, stays whole until this run may replace it.
-//  3. Refuse the same file: an output that is the input under another name
-//     would be emptied before the input is read.
+//  3. Examine it and refuse the same file: an output that is the input under
+//     another name would be emptied before the input is read. A question the
+//     system cannot answer stops the run here, before anything is emptied,
+//     and an output this run created for a refusal is taken away again.
 //  4. Lock: a run already writing into this folder finishes first.
 //  5. Empty: from here the run holds the output, and every failure or stop
 //     leaves it empty.
@@ -15,7 +17,8 @@
 //     FIFO's writer finds the output held. A missing roads.in reads as an
 //     empty one.
 //  7. Write: the core writes the answer through a fixed buffer.
-//  8. Close, which may report the last write's failure.
+//  8. Close, which may report the last write's failure; the output is still
+//     held until it has succeeded.
 // Every failure goes through fail(), which empties a held output and says
 // why in one line; a stopping signal does the same in the system layer.
 #include <cerrno>
@@ -62,15 +65,23 @@ int answer() {
   os::catch_stops();
 
   int output = -1;
-  if (const int error = os::open_output(roads::output_name, output)) {
+  bool created = false;
+  if (const int error = os::open_output(roads::output_name, output, created)) {
     return fail(system_error("cannot create", roads::output_name, error));
   }
-  if (os::is_regular(output)) {
-    if (os::is_same_file(output, roads::input_name)) {
+  os::FileId output_file;
+  if (const int error = os::examine(output, output_file)) return fail(system_error("cannot examine", roads::output_name, error));
+  if (output_file.regular) {
+    bool same = false;
+    if (const int error = os::is_same_file(output_file, roads::input_name, same)) {
+      return fail(system_error("cannot examine", roads::input_name, error));
+    }
+    if (same) {
+      if (created) os::remove_created(output_file, roads::output_name);
       return fail(std::string(roads::input_name) + " and " + roads::output_name + " are the same file");
     }
     os::lock(output);
-    if (const int error = os::hold_and_empty(output)) return fail(system_error("cannot create", roads::output_name, error));
+    if (const int error = os::hold_and_empty(output)) return fail(system_error("cannot empty", roads::output_name, error));
   }
 
   static roads::Source source;
@@ -94,8 +105,8 @@ int answer() {
     case roads::Outcome::write_failed: return fail(system_error("cannot write", roads::output_name, sink.write_error));
   }
 
-  os::release();
   if (const int error = os::close(output)) return fail(system_error("cannot write", roads::output_name, error));
+  os::release();
   return 0;
 }
 
