@@ -196,10 +196,11 @@ TEST_P(Surroundings, InputThatCannotBeOpened) {
 TEST_P(Surroundings, InputWithNoDescriptorLeft) {
   const Program& p = GetParam();
   if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more descriptors than the limit leaves";
-  // The output takes descriptor 3, the last one.
+  // The output takes descriptors 3 and 4, the last ones: the run holds a
+  // second one to empty it through after a failed close.
   harness::Setup descriptors;
   descriptors.input = p.small_input;
-  descriptors.open_files_limit = 4;
+  descriptors.open_files_limit = 5;
   SKIP_IF_UNSUPPORTED(descriptors);
   harness::Run run = harness::run(p.path, p.name, descriptors);
   expect_failure(run, p.cannot_open + "Too many open files" + p.after_reason);
