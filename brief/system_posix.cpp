@@ -148,19 +148,32 @@ void catch_stops() {
 }
 
 // A missing name is created with O_EXCL, which follows no symbolic link, so
-// that the run knows what it made. A name that exists but cannot be opened
-// without creating is a symbolic link to a missing file: that file is
-// created through it, as a caller may write through such a link elsewhere,
-// and remove_created takes it away again when the run refuses it.
+// that the run knows it made the file. A name that exists but cannot be
+// opened without creating is a symbolic link to a missing file: its target
+// is created the same way, as a caller may write through such a link to a
+// file elsewhere, and remove_created takes it away again when the run
+// refuses it. Anything else (a longer chain of links, a file that came
+// meanwhile) is opened as it is, and counts as found, not created.
 int open_output(const char* name, int& fd, bool& created) {
   constexpr int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
   created = false;
   fd = ::open(name, flags);
-  if (fd < 0 && errno == ENOENT) {
-    fd = ::open(name, flags | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 && errno == EEXIST) fd = ::open(name, flags | O_CREAT, 0666);
+  if (fd >= 0 || errno != ENOENT) return fd < 0 ? errno : 0;
+  fd = ::open(name, flags | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0 || errno != EEXIST) {
     created = fd >= 0;
+    return fd < 0 ? errno : 0;
   }
+  // The target, read from the folder that holds `name`, the current one.
+  char target[4096];
+  const ssize_t length = ::readlink(name, target, sizeof target - 1);
+  if (length > 0) {
+    target[length] = '\0';
+    fd = ::open(target, flags | O_CREAT | O_EXCL, 0666);
+    created = fd >= 0;
+    if (created) return 0;
+  }
+  fd = ::open(name, flags | O_CREAT, 0666);
   return fd < 0 ? errno : 0;
 }
 
