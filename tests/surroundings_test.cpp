@@ -320,11 +320,20 @@ TEST_P(Surroundings, StoppedInTheMiddleOfTheAnswer) {
 // says a second line nor ends the run instead of the first.
 TEST_P(Surroundings, SecondSignalDuringTheStop) {
   const Program& p = GetParam();
+  harness::Setup traced;
+  traced.signal_after_first_write = SIGTERM;
+  traced.second_signal_in_stop = SIGINT;
+  SKIP_IF_UNSUPPORTED(traced);
   struct Pair {
     int first, second;
     std::string first_name;
   };
-  for (const Pair& pair : {Pair{SIGTERM, SIGHUP, "SIGTERM"}, Pair{SIGUSR2, SIGINT, "SIGUSR2"}}) {
+#ifdef _WIN32
+  const std::vector<Pair> pairs;
+#else
+  const std::vector<Pair> pairs = {{SIGTERM, SIGHUP, "SIGTERM"}, {SIGUSR2, SIGINT, "SIGUSR2"}};
+#endif
+  for (const Pair& pair : pairs) {
     SCOPED_TRACE(pair.first_name);
     harness::Setup setup;
     setup.input = p.large_input;
@@ -332,7 +341,6 @@ TEST_P(Surroundings, SecondSignalDuringTheStop) {
     setup.old_output = "an earlier answer";
     setup.signal_after_first_write = pair.first;
     setup.second_signal_in_stop = pair.second;
-    SKIP_IF_UNSUPPORTED(setup);
     harness::Run run = harness::run(p.path, p.name, setup);
     if (run.status == harness::cannot_trace) GTEST_SKIP() << "programs cannot be traced here (ptrace)";
     EXPECT_FALSE(run.timed_out);
