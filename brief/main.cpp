@@ -23,9 +23,9 @@
 // The run asks for no memory, and no failure builds a string: it answers,
 // or says why, under the tightest memory it starts in.
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <cstdarg>
 #include <exception>
 #include <new>
 
@@ -63,8 +63,8 @@ int system_error(const char* what, const char* name, int error) {
 }
 
 int refusal(const char* condition, const char* reason) {
-  return fail(*reason != '\0' ? "%s: input limit violated: %s (%s)" : "%s: input limit violated: %s%s", brief::input_name,
-              condition, reason);
+  if (*reason == '\0') return fail("%s: input limit violated: %s", brief::input_name, condition);
+  return fail("%s: input limit violated: %s (%s)", brief::input_name, condition, reason);
 }
 
 // With standard output closed, --help and --version report the write error.
