@@ -62,10 +62,12 @@ int system_error(const char* what, const char* name, int error) {
   return fail("%s %s: %s", what, name, std::strerror(error));
 }
 
+// Own to brief: its refusals.
 int refusal(const char* condition, const char* reason) {
   if (*reason == '\0') return fail("%s: input limit violated: %s", brief::input_name, condition);
   return fail("%s: input limit violated: %s (%s)", brief::input_name, condition, reason);
 }
+// Common to the three programs' main.cpp from here.
 
 // With standard output closed, --help and --version report the write error.
 int print(const char* text) {
@@ -98,6 +100,7 @@ int answer() {
     if (const int error = os::hold_and_empty(output)) return system_error("cannot empty", brief::output_name, error);
   }
 
+  // Own to brief: reading the input and answering.
   int input = -1;
   if (const int error = os::open_input(brief::input_name, input)) {
     return fail("cannot open %s: %s; input limit violated: %s", brief::input_name, std::strerror(error), brief::limit_condition);
@@ -116,6 +119,7 @@ int answer() {
     case brief::Outcome::read_failed: return system_error("cannot read", brief::input_name, source.read_error);
     case brief::Outcome::write_failed: return system_error("cannot write", brief::output_name, sink.write_error);
   }
+  // Common to the three programs' main.cpp from here.
 
   if (const int error = os::close(output)) return system_error("cannot write", brief::output_name, error);
   os::release();

@@ -1,14 +1,43 @@
 # The three programs' system layers are copies of one another, the programs
 # sharing no code: each of brief's files, with brief's name replaced by
 # another program's, must be that program's file byte for byte, so that a
-# fix cannot reach one program and miss another. Fails with the first line
-# that differs.
+# fix cannot reach one program and miss another. So must the steps of their
+# main.cpp: everything from the first #include on, but the blocks from a
+# line "// Own to <program>: ..." to the line "// Common to the three
+# programs' main.cpp from here." Fails with the first line that differs.
 # Usage: cmake -D SOURCE=<source folder> -P check_layers.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
+# What of main.cpp in `text` is meant to be alike, into `result`.
+function(common_part text result)
+  string(FIND "${text}" "#include" start)
+  string(SUBSTRING "${text}" ${start} -1 text)
+  set(end_marker "// Common to the three programs' main.cpp from here.\n")
+  string(LENGTH "${end_marker}" end_length)
+  while(TRUE)
+    string(FIND "${text}" "// Own to " own)
+    if(own LESS 0)
+      break()
+    endif()
+    string(SUBSTRING "${text}" 0 ${own} before)
+    string(FIND "${before}" "\n" line_start REVERSE)
+    math(EXPR line_start "${line_start} + 1")
+    string(SUBSTRING "${before}" 0 ${line_start} before)
+    string(SUBSTRING "${text}" ${own} -1 rest)
+    string(FIND "${rest}" "${end_marker}" common)
+    if(common LESS 0)
+      message(FATAL_ERROR "a block '// Own to' without its '${end_marker}'")
+    endif()
+    math(EXPR common "${common} + ${end_length}")
+    string(SUBSTRING "${rest}" ${common} -1 rest)
+    set(text "${before}${rest}")
+  endwhile()
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
 set(different "")
-foreach(file IN ITEMS system.h system_posix.cpp system_windows.cpp)
+foreach(file IN ITEMS system.h system_posix.cpp system_windows.cpp main.cpp)
   file(READ "${SOURCE}/brief/${file}" model)
   foreach(program IN ITEMS haircut roads)
     string(SUBSTRING "${program}" 0 1 initial)
@@ -19,6 +48,10 @@ foreach(file IN ITEMS system.h system_posix.cpp system_windows.cpp)
     string(REPLACE "Brief" "${initial}${rest}" expected "${expected}")
     string(REPLACE "BRIEF" "${upper}" expected "${expected}")
     file(READ "${SOURCE}/${program}/${file}" actual)
+    if(file STREQUAL "main.cpp")
+      common_part("${expected}" expected)
+      common_part("${actual}" actual)
+    endif()
     if(NOT actual STREQUAL expected)
       # The first line that differs, counted from 1. Read a line at a time,
       # as C++'s semicolons would split a CMake list.
@@ -40,11 +73,14 @@ foreach(file IN ITEMS system.h system_posix.cpp system_windows.cpp)
         string(SUBSTRING "${actual}" ${have_end} -1 actual)
         math(EXPR line "${line} + 1")
       endwhile()
+      if(file STREQUAL "main.cpp")
+        set(line "${line} of the common part")
+      endif()
       string(APPEND different "\n  ${program}/${file} differs from brief/${file} from line ${line} on")
     endif()
   endforeach()
 endforeach()
 if(different)
-  message(FATAL_ERROR "system layers that are not brief's with the name replaced:${different}")
+  message(FATAL_ERROR "system layers or main.cpp steps that are not brief's with the name replaced:${different}")
 endif()
-message(STATUS "the three system layers are alike")
+message(STATUS "the three system layers and main.cpp steps are alike")
