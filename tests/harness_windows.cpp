@@ -208,8 +208,10 @@ Process start(const std::string& program, const Folder& folder, const Setup& set
   startup.hStdError = (setup.closed_descriptors & 4u) ? nullptr : err;
   PROCESS_INFORMATION information = {};
   const std::wstring work = widen(folder.work);
-  // Wine now and then fails a start with an internal error when the machine
-  // is busy; one that cannot start fails every time.
+  // Wine on a busy machine now and then fails a start with an internal
+  // error: the new process could not map its shared user data ("failed to
+  // map the shared user data: c0000018", Wine says on standard error, even
+  // with its messages off). One that cannot start fails every time.
   bool started = false;
   DWORD error = 0;
   for (int attempt = 0; attempt < 5 && !started; ++attempt) {
@@ -231,6 +233,43 @@ Process start(const std::string& program, const Folder& folder, const Setup& set
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point deadline() { return Clock::now() + std::chrono::seconds(deadline_seconds); }
+
+// A start may also succeed while the program never runs: Wine's loader ends
+// the process with its status when a DLL fails to load or to initialise,
+// and a process whose Wine side dies ends with status 0 and no trace. The
+// programs always leave one: they create their output file before anything
+// can fail, say why on standard error when they fail, and --help and
+// --version write to standard output. A run that shows no sign of the
+// program is started again, a few times; then it fails as not started.
+constexpr int start_attempts = 5;
+
+// Why the ended run shows that the program never ran; empty when it ran.
+// `silence_shows`: a run of the program would have left a trace that this
+// one did not have to be told apart by (no output file stood there before,
+// and none is there now; or the run could not end on its own).
+std::string not_started(const Run& run, bool silence_shows) {
+  switch (static_cast<DWORD>(run.status)) {
+    case 0xC0000018: return "status 0xC0000018 (STATUS_CONFLICTING_ADDRESSES), the loader's";
+    case 0xC000007B: return "status 0xC000007B (STATUS_INVALID_IMAGE_FORMAT), the loader's";
+    case 0xC0000135: return "status 0xC0000135 (STATUS_DLL_NOT_FOUND), the loader's";
+    case 0xC0000138: return "status 0xC0000138 (STATUS_ORDINAL_NOT_FOUND), the loader's";
+    case 0xC0000139: return "status 0xC0000139 (STATUS_ENTRYPOINT_NOT_FOUND), the loader's";
+    case 0xC0000142: return "status 0xC0000142 (STATUS_DLL_INIT_FAILED), the loader's";
+  }
+  if (silence_shows && (run.status == 0 || run.status == 1) && run.error.empty() && run.standard_output.empty()) {
+    return "status " + std::to_string(run.status) + " and no trace: no output file, nothing on standard output or error";
+  }
+  return "";
+}
+
+// Throws, saying why, once the last start has shown no sign of the program.
+void expect_started(const std::string& program, const std::string& why, int attempt) {
+  if (!why.empty() && attempt == start_attempts) {
+    throw std::runtime_error("the program did not start: " + program + " ended with " + why + ", on each of " +
+                             std::to_string(start_attempts) + " starts");
+  }
+  if (!why.empty()) ::Sleep(100);
+}
 
 // Waits for the program until `until`, and ends it there unless told not
 // to. True once it has ended.
@@ -397,8 +436,15 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   }
 
   Run result;
-  Process process = start(program, folder, setup, "run");
-  finish(process, result, deadline());
+  for (int attempt = 1;; ++attempt) {
+    result = Run{};
+    Process process = start(program, folder, setup, "run");
+    finish(process, result, deadline());
+    collect(folder, name, "run", result, false);
+    const std::string unstarted = not_started(result, setup.output == OutputSlot::absent && !result.output_exists);
+    expect_started(program, unstarted, attempt);
+    if (unstarted.empty()) break;
+  }
   if (held_input != INVALID_HANDLE_VALUE) ::CloseHandle(held_input);
   collect(folder, name, "run", result, !setup.input || setup.input_size <= setup.input->size());
   remove_folder(folder);
@@ -422,10 +468,21 @@ TwoRuns run_two_at_once(const std::string& program, const std::string& name, con
   DWORD written = 0;
   check(::WriteFile(first, first_input.data(), static_cast<DWORD>(first_input.size()), &written, nullptr), "write");
 
-  Process second = start(program, folder, second_setup, "second");
   // The second run may not finish, nor touch the file, while the output is
-  // held; give it time to show whether it does.
-  const bool second_ended = finish(second, runs.second, Clock::now() + std::chrono::milliseconds(300), false);
+  // held; give it time to show whether it does. One that ends without a
+  // word never ran.
+  Process second;
+  bool second_ended = false;
+  for (int attempt = 1;; ++attempt) {
+    runs.second = Run{};
+    second = start(program, folder, second_setup, "second");
+    second_ended = finish(second, runs.second, Clock::now() + std::chrono::milliseconds(300), false);
+    if (!second_ended) break;
+    collect(folder, name, "second", runs.second);
+    const std::string unstarted = not_started(runs.second, true);
+    expect_started(program, unstarted, attempt);
+    if (unstarted.empty()) break;
+  }
   EXPECT_FALSE(second_ended) << "the second run ended while the output's lock was held";
   LARGE_INTEGER size = {};
   check(::GetFileSizeEx(first, &size), "size");
