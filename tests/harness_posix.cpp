@@ -173,8 +173,8 @@ bool finish(pid_t pid, Run& result, Clock::time_point until, bool kill_at_deadli
 // `until`. It is stopped at every system call until its first write to a
 // descriptor above 2 returns; then it is sent `signal` and let go. Signals
 // meant for it before that are let through.
-void trace(pid_t pid, int signal, Run& result, Clock::time_point until) {
-  bool started = false, in_output_write = false;
+void trace(pid_t pid, int signal, int second_signal, Run& result, Clock::time_point until) {
+  bool started = false, in_output_write = false, stopping = false;
   int wstatus = 0;
   for (;;) {
     const pid_t got = ::waitpid(pid, &wstatus, WNOHANG);
@@ -198,15 +198,24 @@ void trace(pid_t pid, int signal, Run& result, Clock::time_point until) {
     } else if (WSTOPSIG(wstatus) == (SIGTRAP | 0x80)) {
       struct __ptrace_syscall_info info = {};
       if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0) {
-        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-          in_output_write = info.entry.nr == SYS_write && info.entry.args[0] > 2;
-        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && in_output_write) {
+        const bool stop_line = stopping && info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_write &&
+                               info.entry.args[0] == STDERR_FILENO;
+        if (stop_line || (!stopping && info.op == PTRACE_SYSCALL_INFO_EXIT && in_output_write)) {
           // Sent while it is stopped, the signal is the first thing it meets
-          // when it runs on; untraced from here, as LeakSanitizer needs.
-          check(::kill(pid, signal) == 0, "kill");
-          check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
-          finish(pid, result, until);
-          return;
+          // when it runs on; untraced from here, as LeakSanitizer needs. With
+          // a second signal, traced on until the stop's line is written. The
+          // second is sent to the thread, as a debugger or pthread_kill sends
+          // one: it then waits beside the signal the stop raises again, and
+          // the system would deliver the lower-numbered of the two first.
+          check((stop_line ? ::syscall(SYS_tgkill, pid, pid, second_signal) : ::kill(pid, signal)) == 0, "kill");
+          if (stop_line || second_signal == 0) {
+            check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
+            finish(pid, result, until);
+            return;
+          }
+          stopping = true;
+        } else if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+          in_output_write = info.entry.nr == SYS_write && info.entry.args[0] > 2;
         }
       }
     } else {
@@ -253,7 +262,13 @@ void collect(const Folder& folder, const std::string& name, const std::string& t
   struct stat st;
   if (::lstat(out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) result.output = read_file(out_path, &result.output_exists);
   const std::string in_path = folder.work + "/" + name + ".in";
-  if (::lstat(in_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) result.input = read_file(in_path);
+  if (::lstat(out_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char target[4096];
+    const ssize_t length = ::readlink(out_path.c_str(), target, sizeof target);
+    if (length > 0) result.output_link.assign(target, static_cast<std::size_t>(length));
+  }
+  result.input_exists = ::lstat(in_path.c_str(), &st) == 0;
+  if (result.input_exists && S_ISREG(st.st_mode)) result.input = read_file(in_path);
   result.error = read_file(folder.root + "/" + tag + ".stderr");
   result.standard_output = read_file(folder.root + "/" + tag + ".stdout");
 }
@@ -311,7 +326,7 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     if (input_writer >= 0) write_fifo(input_writer, *setup.input);
   }
   if (setup.signal_after_first_write != 0) {
-    trace(pid, setup.signal_after_first_write, result, deadline());
+    trace(pid, setup.signal_after_first_write, setup.second_signal_in_stop, result, deadline());
   } else if (setup.signal_when_waiting != 0) {
     EXPECT_FALSE(setup.old_output.empty()) << "an emptied output shows that the program waits on its input";
     const Clock::time_point until = deadline();
