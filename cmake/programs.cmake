@@ -60,8 +60,11 @@ function(program_flags target)
   # 64-bit file offsets and inode numbers on a 32-bit target too, so that
   # fstat and stat answer for a file with a large inode number (overlayfs
   # with xino, XFS, NFS) instead of failing with EOVERFLOW, which the run
-  # would have to report as a file it cannot examine.
-  if(NOT WIN32)
+  # would have to report as a file it cannot examine. Left to the given
+  # flags where they set it (dpkg-buildflags' abi=+lfs), as the hardening
+  # flags below are.
+  given_flags(compile link)
+  if(NOT WIN32 AND NOT compile MATCHES " -[DU] ?_FILE_OFFSET_BITS[ =]")
     target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
   endif()
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
@@ -78,7 +81,6 @@ function(program_flags target)
 
   # Each flag is left out where the given ones set it, or its opposite; the
   # compiler flags are on the link line too.
-  given_flags(compile link)
   set(compile_options "")
   set(link_options "")
   if(NOT compile MATCHES " -f(no-)?stack-protector")
