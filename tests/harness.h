@@ -71,6 +71,20 @@ struct Setup {
   // its first write to a descriptor above 2 (its output) returns: a signal in
   // the middle of the answer, at the same point on every run.
   int signal_after_first_write = 0;
+  // When not empty, the program runs under this command, such as strace with
+  // its options: these words come first, then an emulator's, then the
+  // program's. A word "@log" stands for a file beside the program's folder,
+  // whose bytes come back in `Run::log`.
+  std::vector<std::string> tracer;
+  // When `count` is set, the program runs traced (ptrace), and the
+  // `occurrence`th call (from 1) of the system call numbered `call` has its
+  // count, the third argument, cut to `count` before the system runs it: a
+  // real short read or write, as a pipe, a signal or a file-size limit gives.
+  struct ShortCount {
+    long call = 0;
+    int occurrence = 0;
+    std::uint64_t count = 0;
+  } short_count;
 };
 
 // The exit status of a run whose program could not be traced (ptrace is not
@@ -88,14 +102,16 @@ struct Run {
   std::string input;         // the input file's bytes after the run, when it is a regular file
   std::string error;         // everything written to standard error
   std::string standard_output;
+  std::string log;           // the tracer's log (`Setup::tracer`)
 };
 
 // Why this system cannot set up `setup`, empty when it can. FIFOs, signals,
 // resource limits, ptrace, bind mounts, flock and /dev/full have no Windows
 // counterpart, and symbolic links only where Windows lets the test make
 // them; share modes have no POSIX one; under an emulator such as qemu-user,
-// address-space and open-files limits would bind the emulator. run()
-// refuses such a setup.
+// address-space and open-files limits would bind the emulator, and a tracer
+// would trace the emulator; short counts are set where the harness knows
+// the count's register. run() refuses such a setup.
 std::string unsupported(const Setup& setup);
 
 // Skips the test, with the reason, when this system cannot set up `setup`.
