@@ -413,6 +413,11 @@ TEST_P(SystemFailures, OutputThatCannotBeEmptied) {
 
 // The errors each call can plausibly return, as strace names them; a call not
 // listed gets the default set. A call that never returns (the exit) gets none.
+// The answers about names (ENOENT, ENOTDIR, ELOOP: the name leads to no file)
+// are left out: they tell the state of the folder, which the set-ups give
+// (no roads.in, a link to itself), and which a run rightly takes as it finds
+// it; injected into a name that leads to a file, they would tell of a folder
+// that is not there.
 const std::vector<std::string>& plausible_errors(const std::string& call) {
   static const std::vector<std::string> none;
   static const std::vector<std::string> reads = {"EIO", "EINTR", "EAGAIN", "EISDIR", "EINVAL", "EBADF", "ENOMEM"};
@@ -421,9 +426,9 @@ const std::vector<std::string>& plausible_errors(const std::string& call) {
   static const std::vector<std::string> closes = {"EIO", "ENOSPC", "EDQUOT", "EINTR", "EBADF"};
   static const std::vector<std::string> syncs = {"EIO", "ENOSPC", "EDQUOT", "EINTR", "EBADF", "EROFS", "EINVAL"};
   static const std::vector<std::string> truncates = {"EIO", "EINTR", "EPERM", "EINVAL", "EBADF", "EROFS"};
-  static const std::vector<std::string> opens = {"EACCES", "EPERM", "EMFILE", "ENFILE", "ENOMEM",    "ENOSPC",
-                                                 "EDQUOT", "EINTR", "EIO",    "EROFS",  "EOVERFLOW", "ELOOP"};
-  static const std::vector<std::string> stats = {"EIO", "EOVERFLOW", "ENOMEM", "EACCES", "EBADF", "ELOOP"};
+  static const std::vector<std::string> opens = {"EACCES", "EPERM", "EMFILE", "ENFILE", "ENOMEM", "ENOSPC",
+                                                 "EDQUOT", "EINTR", "EIO",    "EROFS",  "EOVERFLOW"};
+  static const std::vector<std::string> stats = {"EIO", "EOVERFLOW", "ENOMEM", "EACCES", "EBADF"};
   static const std::vector<std::string> controls = {"EBADF", "EINTR", "EAGAIN", "EACCES", "EDEADLK", "EINVAL", "ENOLCK"};
   static const std::vector<std::string> signals = {"EINVAL"};
   static const std::vector<std::string> memory = {"ENOMEM", "EAGAIN"};
