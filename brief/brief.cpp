@@ -4,7 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 
 namespace brief {
 namespace {
@@ -66,7 +66,7 @@ void skip_space(Source& in) {
 
 // Reads an optionally signed decimal integer; false with `reason` set when
 // there is none or it does not fit in 32 bits.
-bool read_int(Source& in, std::int32_t& value, std::string& reason) {
+bool read_int(Source& in, std::int32_t& value, const char*& reason) {
   skip_space(in);
   if (peek(in) == end_of_input) {
     reason = "no limit before the end of the input";
@@ -104,10 +104,41 @@ struct LinkAlphabet {
 };
 constexpr LinkAlphabet link_alphabet;
 
-void append_number(std::string& out, int value) {
+// Writes `value`, which is not negative, at `p`; returns the end.
+char* put_number(char* p, int value) {
   char digits[12];
-  int n = std::snprintf(digits, sizeof digits, "%d", value);
-  out.append(digits, static_cast<std::size_t>(n));
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count > 0) *p++ = digits[--count];
+  return p;
+}
+
+// Hands the buffered bytes on.
+void flush(Sink& out) {
+  if (out.used > 0 && out.write_error == 0) {
+    if (out.fd < 0) {
+      out.text->append(out.buffer, out.used);
+    } else {
+      const char* p = out.buffer;
+      std::size_t left = out.used;
+      while (left > 0) {
+        // At most a buffer: a count that every system's write() takes
+        // (Windows' C runtime takes an unsigned int).
+        const ssize_t written = ::write(out.fd, p, static_cast<unsigned>(left));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+          out.write_error = written < 0 ? errno : EIO;
+          break;
+        }
+        p += written;
+        left -= static_cast<std::size_t>(written);
+      }
+    }
+  }
+  out.used = 0;
 }
 
 }  // namespace
@@ -127,20 +158,40 @@ void open_file(Source& in, int fd) {
   in.read_error = 0;
 }
 
-int shorten(std::string_view message, int limit, std::string& result) {
-  const std::size_t length = message.size();
+void open_memory(Sink& out, std::string& text) {
+  out.fd = -1;
+  out.text = &text;
+  out.used = 0;
+  out.write_error = 0;
+}
+
+void open_file(Sink& out, int fd) {
+  out.fd = fd;
+  out.text = nullptr;
+  out.used = 0;
+  out.write_error = 0;
+}
+
+// In place: a link only ever loses bytes, so what is written, at `kept`, never
+// passes what is still to be read, at `i`, and the byte before `i` is always
+// still the original one.
+int shorten(char* message, std::size_t& size, int limit) {
+  const std::size_t length = size;
   int excess = static_cast<int>(length) - limit;
-  result.clear();
-  result.reserve(length);
+  std::size_t kept = 0;
+  const auto keep = [&](std::size_t from, std::size_t count) {
+    if (kept != from) std::memmove(message + kept, message + from, count);
+    kept += count;
+  };
   std::size_t i = 0;
   while (i < length) {
     const bool link_starts = i + 7 < length && (i == 0 || message[i - 1] == ' ') &&
-                             message.compare(i, 7, "http://") == 0 && message[i + 7] != ' ';
+                             std::memcmp(message + i, "http://", 7) == 0 && message[i + 7] != ' ';
     if (!link_starts) {
-      // No link starts before the byte after the next blank: copy up to it whole.
-      const std::size_t blank = message.find(' ', i);
-      const std::size_t next = blank == std::string_view::npos ? length : blank + 1;
-      result.append(message, i, next - i);
+      // No link starts before the byte after the next blank: keep up to it whole.
+      const void* blank = std::memchr(message + i, ' ', length - i);
+      const std::size_t next = blank == nullptr ? length : static_cast<std::size_t>(static_cast<const char*>(blank) - message) + 1;
+      keep(i, next - i);
       i = next;
       continue;
     }
@@ -148,35 +199,36 @@ int shorten(std::string_view message, int limit, std::string& result) {
     while (j < length && link_alphabet.holds[static_cast<unsigned char>(message[j])]) ++j;
     if (j < length && message[j] != ' ') {
       // A foreign byte refuses the link; what follows it is ordinary text.
-      result.append(message, i, j + 1 - i);
+      keep(i, j + 1 - i);
       i = j + 1;
       continue;
     }
     const int link_length = static_cast<int>(j - i);
-    const int keep = link_length - excess - 3 > 0 ? link_length - excess - 3 : 0;
-    result.append(message, i, static_cast<std::size_t>(keep));
-    result += "...";
-    excess = excess + 3 + keep - link_length;
+    const int left = link_length - excess - 3 > 0 ? link_length - excess - 3 : 0;
+    keep(i, static_cast<std::size_t>(left));
+    std::memcpy(message + kept, "...", 3);
+    kept += 3;
+    excess = excess + 3 + left - link_length;
     if (excess == 0) {
-      result.append(message, j, std::string_view::npos);
+      keep(j, length - j);
       break;
     }
     i = j;
   }
+  size = kept;
   return excess;
 }
 
-Outcome run(Source& in, std::string& output, std::string& reason) {
-  output.clear();
-  reason.clear();
+Outcome run(Source& in, Sink& out, const char*& reason) {
+  reason = "";
   std::int32_t limit = 0;
   bool have_limit = read_int(in, limit, reason);
   if (in.read_error) return Outcome::read_failed;
   if (!have_limit || limit < 1 || limit > max_limit) return Outcome::limit_refused;
   skip_space(in);
 
-  std::string message;
-  message.reserve(max_message);
+  char* const message = out.buffer;
+  std::size_t size = 0;
   for (;;) {
     // Bytes that are no CR, LF or byte 26 are taken a span at a time; those
     // three go through get(), which knows what they mean.
@@ -184,29 +236,30 @@ Outcome run(Source& in, std::string& output, std::string& reason) {
       const unsigned char* stop = in.next;
       while (stop < in.end && *stop != '\n' && *stop != '\r' && *stop != 26) ++stop;
       const std::size_t span = static_cast<std::size_t>(stop - in.next);
-      if (message.size() + span > max_message) return Outcome::message_refused;  // a 10001st byte
-      message.append(reinterpret_cast<const char*>(in.next), span);
+      if (size + span > max_message) return Outcome::message_refused;  // a 10001st byte
+      std::memcpy(message + size, in.next, span);
+      size += span;
       in.next = stop;
       if (stop == in.end) continue;
     }
     const int c = get(in);
     if (c == end_of_input || c == '\n') break;
-    if (message.size() == max_message) return Outcome::message_refused;
-    message += static_cast<char>(c);
+    if (size == max_message) return Outcome::message_refused;
+    message[size++] = static_cast<char>(c);
   }
   if (in.read_error) return Outcome::read_failed;
-  if (message.size() < 2) return Outcome::message_refused;
+  if (size < 2) return Outcome::message_refused;
 
-  if (static_cast<std::size_t>(limit) >= message.size()) {
-    output = message;
-    output += "\r\n0\r\n";
-    return Outcome::done;
-  }
-  int excess = shorten(message, limit, output);
-  output += "\r\n";
-  append_number(output, excess);
-  output += "\r\n";
-  return Outcome::done;
+  const int excess = static_cast<std::size_t>(limit) >= size ? 0 : shorten(message, size, limit);
+  char* end = message + size;
+  *end++ = '\r';
+  *end++ = '\n';
+  end = put_number(end, excess);
+  *end++ = '\r';
+  *end++ = '\n';
+  out.used = static_cast<std::size_t>(end - out.buffer);
+  flush(out);
+  return out.write_error ? Outcome::write_failed : Outcome::done;
 }
 
 }  // namespace brief

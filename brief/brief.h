@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace brief {
 
@@ -32,21 +31,43 @@ void open_memory(Source& in, const void* data, std::size_t size);
 // Precondition: `fd` is open for reading.
 void open_file(Source& in, int fd);
 
+// Where the answer goes: appended to a string, or written to a file. Its
+// buffer holds a whole answer, so that a run asks for no memory: the message
+// is read into it and shortened there.
+struct Sink {
+  static constexpr std::size_t chunk = 1 << 14;
+  int fd = -1;                  // -1: bytes are appended to *text
+  std::string* text = nullptr;
+  std::size_t used = 0;         // bytes waiting in the buffer
+  int write_error = 0;          // errno of a failed write, 0 otherwise
+  char buffer[chunk];
+};
+static_assert(Sink::chunk >= max_message + 16, "the buffer holds the message, its excess and two line ends");
+
+// Precondition: `text` outlives the sink.
+void open_memory(Sink& out, std::string& text);
+// Precondition: `fd` is open for writing.
+void open_file(Sink& out, int fd);
+
 enum class Outcome {
-  done,             // `output` holds the whole output file
-  limit_refused,    // the limit is missing, unreadable or outside 1..10000
-  message_refused,  // the message is shorter than 2 or longer than 10000 bytes
-  read_failed,      // the input could not be read; `in.read_error` says why
+  done,             // the whole output went to the sink
+  limit_refused,    // the limit is missing, unreadable or outside 1..10000; nothing was written
+  message_refused,  // the message is shorter than 2 or longer than 10000 bytes; nothing was written
+  read_failed,      // the input could not be read (`in.read_error`); nothing was written
+  write_failed,     // the output could not be written (`out.write_error`)
 };
 
 // Reads the limit and the message from `in`, checks them in that order and
-// shortens the message. On a refusal `reason` may say more (why no limit could
-// be read). Reads nothing after the message line.
-Outcome run(Source& in, std::string& output, std::string& reason);
+// writes the shortened message and its excess to `out`, which is flushed on
+// return. On a refusal `reason` may say more (why no limit could be read);
+// it is empty otherwise. Reads nothing after the message line.
+// Precondition: `out` was opened and has not been written to since.
+Outcome run(Source& in, Sink& out, const char*& reason);
 
-// Shortens the links of `message` from left to right until it is at most
-// `limit` bytes long or no link is left. Returns the excess that remains.
-// Precondition: limit < message.size().
-int shorten(std::string_view message, int limit, std::string& result);
+// Shortens the links of the `size` bytes at `message`, in place, from left to
+// right until they are at most `limit` bytes long or no link is left; `size`
+// becomes the new length. Returns the excess that remains.
+// Precondition: limit < size.
+int shorten(char* message, std::size_t& size, int limit);
 
 }  // namespace brief

@@ -6,23 +6,28 @@
 //     for standard error. Stopping signals are caught from here.
 //  2. Open the output without emptying it: an earlier answer, or the answer
 //     another run is writing, stays whole until this run may replace it.
-//  3. Refuse the same file: an output that is the input under another name
-//     would be emptied before the input is read.
+//  3. Examine it and refuse the same file: an output that is the input under
+//     another name would be emptied before the input is read. A question the
+//     system cannot answer stops the run here, before anything is emptied,
+//     and an output this run created for a refusal is taken away again.
 //  4. Lock: a run already writing into this folder finishes first.
 //  5. Empty: from here the run holds the output, and every failure or stop
 //     leaves it empty.
 //  6. Read and answer: the input is opened only now, after the output, so a
 //     FIFO's writer finds the output held.
-//  7. Write the whole answer.
-//  8. Close, which may report the last write's failure.
+//  7. Write: the answer is built in a fixed buffer and written whole.
+//  8. Close, which may report the last write's failure; the output is still
+//     held until it has succeeded.
 // Every failure goes through fail(), which empties a held output and says
 // why in one line; a stopping signal does the same in the system layer.
+// The run asks for no memory, and no failure builds a string: it answers,
+// or says why, under the tightest memory it starts in.
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
-#include <string>
 
 #include "brief.h"
 #include "system.h"
@@ -34,8 +39,17 @@ constexpr const char* usage =
     "Reads brief.in in the current directory and writes brief.out there.\n"
     "Other arguments are ignored. The manual: man brief\n";
 
-// Builds no string, so that it serves when memory has run out.
-int fail(const char* line) {
+// Says the line that `format` makes, from fixed storage, so that it serves
+// when memory has run out.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+int fail(const char* format, ...) {
+  char line[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
   if (const int error = brief::os::empty_held()) {
     std::fprintf(stderr, "brief: %s; cannot empty %s: %s\n", line, brief::output_name, std::strerror(error));
   } else {
@@ -43,62 +57,72 @@ int fail(const char* line) {
   }
   return 1;
 }
-int fail(const std::string& line) { return fail(line.c_str()); }
 
-std::string system_error(const char* what, const char* name, int error) {
-  return std::string(what) + " " + name + ": " + std::strerror(error);
+int system_error(const char* what, const char* name, int error) {
+  return fail("%s %s: %s", what, name, std::strerror(error));
 }
 
-std::string refusal(const char* condition, const std::string& reason) {
-  std::string line = std::string(brief::input_name) + ": input limit violated: " + condition;
-  if (!reason.empty()) line += " (" + reason + ")";
-  return line;
+// Own to brief: its refusals.
+int refusal(const char* condition, const char* reason) {
+  if (*reason == '\0') return fail("%s: input limit violated: %s", brief::input_name, condition);
+  return fail("%s: input limit violated: %s (%s)", brief::input_name, condition, reason);
 }
+// Common to the three programs' main.cpp from here.
 
 // With standard output closed, --help and --version report the write error.
 int print(const char* text) {
-  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) return fail(system_error("cannot write", "to standard output", errno));
+  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) return system_error("cannot write", "to standard output", errno);
   return 0;
 }
 
 int answer() {
   namespace os = brief::os;
-  if (const int error = os::open_standard_streams()) return fail(system_error("cannot open", os::null_device, error));
+  if (const int error = os::open_standard_streams()) return system_error("cannot open", os::null_device, error);
   os::catch_stops();
 
   int output = -1;
-  if (const int error = os::open_output(brief::output_name, output)) {
-    return fail(system_error("cannot create", brief::output_name, error));
+  bool created = false;
+  if (const int error = os::open_output(brief::output_name, output, created)) {
+    return system_error("cannot create", brief::output_name, error);
   }
-  if (os::is_regular(output)) {
-    if (os::is_same_file(output, brief::input_name)) {
-      return fail(std::string(brief::input_name) + " and " + brief::output_name + " are the same file");
+  os::FileId output_file;
+  if (const int error = os::examine(output, output_file)) return system_error("cannot examine", brief::output_name, error);
+  if (output_file.regular) {
+    bool same = false;
+    if (const int error = os::is_same_file(output_file, brief::input_name, same)) {
+      return system_error("cannot examine", brief::input_name, error);
+    }
+    if (same) {
+      if (created) os::remove_created(output_file, brief::output_name);
+      return fail("%s and %s are the same file", brief::input_name, brief::output_name);
     }
     os::lock(output);
-    if (const int error = os::hold_and_empty(output)) return fail(system_error("cannot create", brief::output_name, error));
+    if (const int error = os::hold_and_empty(output)) return system_error("cannot empty", brief::output_name, error);
   }
 
+  // Own to brief: reading the input and answering.
   int input = -1;
   if (const int error = os::open_input(brief::input_name, input)) {
-    return fail(system_error("cannot open", brief::input_name, error) + "; input limit violated: " + brief::limit_condition);
+    return fail("cannot open %s: %s; input limit violated: %s", brief::input_name, std::strerror(error), brief::limit_condition);
   }
   static brief::Source source;
+  static brief::Sink sink;
   brief::open_file(source, input);
-  std::string text, reason;
-  const brief::Outcome outcome = brief::run(source, text, reason);
+  brief::open_file(sink, output);
+  const char* reason = "";
+  const brief::Outcome outcome = brief::run(source, sink, reason);
   os::close(input);
   switch (outcome) {
     case brief::Outcome::done: break;
-    case brief::Outcome::limit_refused: return fail(refusal(brief::limit_condition, reason));
-    case brief::Outcome::message_refused: return fail(refusal(brief::message_condition, reason));
-    case brief::Outcome::read_failed: return fail(system_error("cannot read", brief::input_name, source.read_error));
+    case brief::Outcome::limit_refused: return refusal(brief::limit_condition, reason);
+    case brief::Outcome::message_refused: return refusal(brief::message_condition, reason);
+    case brief::Outcome::read_failed: return system_error("cannot read", brief::input_name, source.read_error);
+    case brief::Outcome::write_failed: return system_error("cannot write", brief::output_name, sink.write_error);
   }
+  // Common to the three programs' main.cpp from here.
 
-  if (const int error = os::write_all(output, text.data(), text.size())) {
-    return fail(system_error("cannot write", brief::output_name, error));
-  }
+  if (const int error = os::close(output)) return system_error("cannot write", brief::output_name, error);
   os::release();
-  if (const int error = os::close(output)) return fail(system_error("cannot write", brief::output_name, error));
   return 0;
 }
 
@@ -114,6 +138,6 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     return fail("out of memory");
   } catch (const std::exception& error) {
-    return fail(error.what());
+    return fail("%s", error.what());
   }
 }

@@ -28,6 +28,13 @@ check_pie_supported(LANGUAGES CXX)
 function(program_flags target)
   # What --version prints.
   target_compile_definitions(${target} PRIVATE BATCHTOOLS_VERSION="${PROJECT_VERSION}")
+  # 64-bit file offsets and inode numbers on a 32-bit target too, so that
+  # fstat and stat answer for a file with a large inode number (overlayfs
+  # with xino, XFS, NFS) instead of failing with EOVERFLOW, which the run
+  # would have to report as a file it cannot examine.
+  if(NOT WIN32)
+    target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
+  endif()
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     return()
   endif()

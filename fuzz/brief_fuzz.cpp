@@ -59,14 +59,20 @@ std::vector<std::string_view> words(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static brief::Source source;
-  std::string output, reason;
+  static brief::Sink sink;
+  std::string output;
+  const char* reason = "";
   brief::open_memory(source, data, size);
-  brief::Outcome outcome = brief::run(source, output, reason);
-  require(outcome != brief::Outcome::read_failed);
+  brief::open_memory(sink, output);
+  brief::Outcome outcome = brief::run(source, sink, reason);
+  require(outcome != brief::Outcome::read_failed && outcome != brief::Outcome::write_failed);
 
-  std::string again, reason_again;
+  std::string again;
+  const char* reason_again = "";
   brief::open_memory(source, data, size);
-  require(brief::run(source, again, reason_again) == outcome && again == output && reason_again == reason);
+  brief::open_memory(sink, again);
+  require(brief::run(source, sink, reason_again) == outcome && again == output &&
+          std::string(reason_again) == reason);
 
   long limit = 0;
   std::string message;

@@ -6,23 +6,26 @@
 //     for standard error. Stopping signals are caught from here.
 //  2. Open the output without emptying it: an earlier answer, or the answer
 //     another run is writing, stays whole until this run may replace it.
-//  3. Refuse the same file: an output that is the input under another name
-//     would be emptied before the input is read.
+//  3. Examine it and refuse the same file: an output that is the input under
+//     another name would be emptied before the input is read. A question the
+//     system cannot answer stops the run here, before anything is emptied,
+//     and an output this run created for a refusal is taken away again.
 //  4. Lock: a run already writing into this folder finishes first.
 //  5. Empty: from here the run holds the output, and every failure or stop
 //     leaves it empty.
 //  6. Read and answer: the input is opened only now, after the output, so a
 //     FIFO's writer finds the output held.
 //  7. Write: the core writes the answer as it goes, through a fixed buffer.
-//  8. Close, which may report the last write's failure.
+//  8. Close, which may report the last write's failure; the output is still
+//     held until it has succeeded.
 // Every failure goes through fail(), which empties a held output and says
 // why in one line; a stopping signal does the same in the system layer.
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
-#include <string>
 
 #include "haircut.h"
 #include "system.h"
@@ -34,8 +37,17 @@ constexpr const char* usage =
     "Reads haircut.in in the current directory and writes haircut.out there.\n"
     "Other arguments are ignored. The manual: man haircut\n";
 
-// Builds no string, so that it serves when memory has run out.
-int fail(const char* line) {
+// Says the line that `format` makes, from fixed storage, so that it serves
+// when memory has run out.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+int fail(const char* format, ...) {
+  char line[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
   if (const int error = haircut::os::empty_held()) {
     std::fprintf(stderr, "haircut: %s; cannot empty %s: %s\n", line, haircut::output_name, std::strerror(error));
   } else {
@@ -43,44 +55,53 @@ int fail(const char* line) {
   }
   return 1;
 }
-int fail(const std::string& line) { return fail(line.c_str()); }
 
-std::string system_error(const char* what, const char* name, int error) {
-  return std::string(what) + " " + name + ": " + std::strerror(error);
+int system_error(const char* what, const char* name, int error) {
+  return fail("%s %s: %s", what, name, std::strerror(error));
 }
 
-std::string refusal(const char* condition, const std::string& reason) {
-  std::string line = std::string(haircut::input_name) + ": input limit violated: " + condition;
-  if (!reason.empty()) line += " (" + reason + ")";
-  return line;
+// Own to haircut: its refusals.
+int refusal(const char* condition, const std::string& reason) {
+  if (reason.empty()) return fail("%s: input limit violated: %s", haircut::input_name, condition);
+  return fail("%s: input limit violated: %s (%s)", haircut::input_name, condition, reason.c_str());
 }
+// Common to the three programs' main.cpp from here.
 
 // With standard output closed, --help and --version report the write error.
 int print(const char* text) {
-  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) return fail(system_error("cannot write", "to standard output", errno));
+  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) return system_error("cannot write", "to standard output", errno);
   return 0;
 }
 
 int answer() {
   namespace os = haircut::os;
-  if (const int error = os::open_standard_streams()) return fail(system_error("cannot open", os::null_device, error));
+  if (const int error = os::open_standard_streams()) return system_error("cannot open", os::null_device, error);
   os::catch_stops();
 
   int output = -1;
-  if (const int error = os::open_output(haircut::output_name, output)) {
-    return fail(system_error("cannot create", haircut::output_name, error));
+  bool created = false;
+  if (const int error = os::open_output(haircut::output_name, output, created)) {
+    return system_error("cannot create", haircut::output_name, error);
   }
-  if (os::is_regular(output)) {
-    if (os::is_same_file(output, haircut::input_name)) {
-      return fail(std::string(haircut::input_name) + " and " + haircut::output_name + " are the same file");
+  os::FileId output_file;
+  if (const int error = os::examine(output, output_file)) return system_error("cannot examine", haircut::output_name, error);
+  if (output_file.regular) {
+    bool same = false;
+    if (const int error = os::is_same_file(output_file, haircut::input_name, same)) {
+      return system_error("cannot examine", haircut::input_name, error);
+    }
+    if (same) {
+      if (created) os::remove_created(output_file, haircut::output_name);
+      return fail("%s and %s are the same file", haircut::input_name, haircut::output_name);
     }
     os::lock(output);
-    if (const int error = os::hold_and_empty(output)) return fail(system_error("cannot create", haircut::output_name, error));
+    if (const int error = os::hold_and_empty(output)) return system_error("cannot empty", haircut::output_name, error);
   }
 
+  // Own to haircut: reading the input and answering.
   int input = -1;
   if (const int error = os::open_input(haircut::input_name, input)) {
-    return fail(system_error("cannot open", haircut::input_name, error) + "; input limit violated: " + haircut::n_condition);
+    return fail("cannot open %s: %s; input limit violated: %s", haircut::input_name, std::strerror(error), haircut::n_condition);
   }
   static haircut::Source source;
   static haircut::Sink sink;
@@ -91,14 +112,15 @@ int answer() {
   os::close(input);
   switch (outcome) {
     case haircut::Outcome::done: break;
-    case haircut::Outcome::n_refused: return fail(refusal(haircut::n_condition, reason));
-    case haircut::Outcome::k_refused: return fail(refusal(haircut::k_condition, reason));
-    case haircut::Outcome::read_failed: return fail(system_error("cannot read", haircut::input_name, source.read_error));
-    case haircut::Outcome::write_failed: return fail(system_error("cannot write", haircut::output_name, sink.write_error));
+    case haircut::Outcome::n_refused: return refusal(haircut::n_condition, reason);
+    case haircut::Outcome::k_refused: return refusal(haircut::k_condition, reason);
+    case haircut::Outcome::read_failed: return system_error("cannot read", haircut::input_name, source.read_error);
+    case haircut::Outcome::write_failed: return system_error("cannot write", haircut::output_name, sink.write_error);
   }
+  // Common to the three programs' main.cpp from here.
 
+  if (const int error = os::close(output)) return system_error("cannot write", haircut::output_name, error);
   os::release();
-  if (const int error = os::close(output)) return fail(system_error("cannot write", haircut::output_name, error));
   return 0;
 }
 
@@ -114,6 +136,6 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     return fail("out of memory");
   } catch (const std::exception& error) {
-    return fail(error.what());
+    return fail("%s", error.what());
   }
 }

@@ -33,6 +33,7 @@ int error_number(DWORD error, const char* name = nullptr) {
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_BAD_NETPATH: return ENOENT;
+    case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
     case ERROR_ACCESS_DENIED: {
       const DWORD attributes = name != nullptr ? ::GetFileAttributesA(name) : INVALID_FILE_ATTRIBUTES;
       return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EISDIR : EACCES;
@@ -56,12 +57,14 @@ int error_number(DWORD error, const char* name = nullptr) {
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
-// A descriptor over a new handle; 0, or the errno value.
-int open_handle(const char* name, DWORD access, DWORD disposition, int flags, int& fd) {
+// A descriptor over a new handle; 0, or the errno value. `created` tells
+// whether the open made the file.
+int open_handle(const char* name, DWORD access, DWORD disposition, int flags, int& fd, bool* created = nullptr) {
   fd = -1;
   const HANDLE file = ::CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return error_number(::GetLastError(), name);
+  if (created != nullptr) *created = ::GetLastError() != ERROR_ALREADY_EXISTS;
   fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), flags | _O_BINARY);
   if (fd < 0) {
     const int error = errno;
@@ -69,6 +72,23 @@ int open_handle(const char* name, DWORD access, DWORD disposition, int flags, in
     return error;
   }
   return 0;
+}
+
+// Which file `handle` is: its volume and its index there.
+int identify(HANDLE handle, FileId& file) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!::GetFileInformationByHandle(handle, &information)) return error_number(::GetLastError());
+  file.regular = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  file.device = information.dwVolumeSerialNumber;
+  file.index = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  return 0;
+}
+
+// Opens `name`, following links, for its attributes and `access` alone, with
+// no access to the data.
+HANDLE open_attributes(const char* name, DWORD access) {
+  return ::CreateFileA(name, FILE_READ_ATTRIBUTES | access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // Empties the file with Windows calls alone, as the console handler must:
@@ -140,30 +160,49 @@ void catch_stops() {
   ::SetConsoleCtrlHandler(stop, TRUE);
 }
 
-int open_output(const char* name, int& fd) {
-  return open_handle(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, _O_WRONLY, fd);
+int open_output(const char* name, int& fd, bool& created) {
+  return open_handle(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, _O_WRONLY, fd, &created);
 }
 
-bool is_regular(int fd) {
-  const HANDLE file = handle_of(fd);
-  BY_HANDLE_FILE_INFORMATION information;
-  return ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &information) &&
-         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+// GetFileType answers FILE_TYPE_UNKNOWN both for a handle of no known type
+// and when it fails; only the last error tells them apart.
+int examine(int fd, FileId& file) {
+  const HANDLE handle = handle_of(fd);
+  file = FileId{};
+  ::SetLastError(NO_ERROR);
+  const DWORD type = ::GetFileType(handle);
+  if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return error_number(::GetLastError());
+  return type == FILE_TYPE_DISK ? identify(handle, file) : 0;
 }
 
-// The name is opened for its attributes alone, with no access to the data.
-bool is_same_file(int fd, const char* name) {
-  const HANDLE input = ::CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (input == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION output_information, input_information;
-  const bool same = ::GetFileInformationByHandle(handle_of(fd), &output_information) &&
-                    ::GetFileInformationByHandle(input, &input_information) &&
-                    output_information.dwVolumeSerialNumber == input_information.dwVolumeSerialNumber &&
-                    output_information.nFileIndexHigh == input_information.nFileIndexHigh &&
-                    output_information.nFileIndexLow == input_information.nFileIndexLow;
+int is_same_file(const FileId& file, const char* name, bool& same) {
+  same = false;
+  const HANDLE input = open_attributes(name, 0);
+  if (input == INVALID_HANDLE_VALUE) {
+    // A name that leads to no file cannot be the output; any other failure
+    // cannot tell.
+    const int error = error_number(::GetLastError(), name);
+    return error == ENOENT || error == ELOOP ? 0 : error;
+  }
+  FileId found;
+  const int error = identify(input, found);
   ::CloseHandle(input);
-  return same;
+  same = error == 0 && found.device == file.device && found.index == file.index;
+  return error;
+}
+
+// Opened through any links, the file is marked for deletion, which takes
+// effect when the run's own handles are closed at its end.
+void remove_created(const FileId& file, const char* name) {
+  const HANDLE found_handle = open_attributes(name, DELETE);
+  if (found_handle == INVALID_HANDLE_VALUE) return;
+  FileId found;
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = TRUE;
+  if (identify(found_handle, found) == 0 && found.device == file.device && found.index == file.index) {
+    ::SetFileInformationByHandle(found_handle, FileDispositionInfo, &disposition, sizeof disposition);
+  }
+  ::CloseHandle(found_handle);
 }
 
 // An exclusive lock on the whole file, waited for. Windows' locks are
@@ -174,11 +213,18 @@ void lock(int fd) {
   ::LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
 }
 
+// The second handle is never closed: the end of the run closes it.
 int hold_and_empty(int fd) {
-  held = handle_of(fd);
-  if (empty(held)) return 0;
+  const HANDLE process = ::GetCurrentProcess();
+  HANDLE second = nullptr;
+  if (!::DuplicateHandle(process, handle_of(fd), process, &second, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return error_number(::GetLastError());
+  }
+  held = second;
+  if (empty(second)) return 0;
+  const int error = error_number(::GetLastError());
   held = nullptr;
-  return error_number(::GetLastError());
+  return error;
 }
 
 void release() { held = nullptr; }

@@ -6,8 +6,10 @@
 //     for standard error. Stopping signals are caught from here.
 //  2. Open the output without emptying it: an earlier answer, or the answer
 //     another run is writing, stays whole until this run may replace it.
-//  3. Refuse the same file: an output that is the input under another name
-//     would be emptied before the input is read.
+//  3. Examine it and refuse the same file: an output that is the input under
+//     another name would be emptied before the input is read. A question the
+//     system cannot answer stops the run here, before anything is emptied,
+//     and an output this run created for a refusal is taken away again.
 //  4. Lock: a run already writing into this folder finishes first.
 //  5. Empty: from here the run holds the output, and every failure or stop
 //     leaves it empty.
@@ -15,15 +17,16 @@
 //     FIFO's writer finds the output held. A missing roads.in reads as an
 //     empty one.
 //  7. Write: the core writes the answer through a fixed buffer.
-//  8. Close, which may report the last write's failure.
+//  8. Close, which may report the last write's failure; the output is still
+//     held until it has succeeded.
 // Every failure goes through fail(), which empties a held output and says
 // why in one line; a stopping signal does the same in the system layer.
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
-#include <string>
 
 #include "roads.h"
 #include "system.h"
@@ -35,8 +38,17 @@ constexpr const char* usage =
     "Reads roads.in in the current directory and writes roads.out there.\n"
     "Other arguments are ignored. The manual: man roads\n";
 
-// Builds no string, so that it serves when memory has run out.
-int fail(const char* line) {
+// Says the line that `format` makes, from fixed storage, so that it serves
+// when memory has run out.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+int fail(const char* format, ...) {
+  char line[512];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
   if (const int error = roads::os::empty_held()) {
     std::fprintf(stderr, "roads: %s; cannot empty %s: %s\n", line, roads::output_name, std::strerror(error));
   } else {
@@ -44,40 +56,49 @@ int fail(const char* line) {
   }
   return 1;
 }
-int fail(const std::string& line) { return fail(line.c_str()); }
 
-std::string system_error(const char* what, const char* name, int error) {
-  return std::string(what) + " " + name + ": " + std::strerror(error);
+int system_error(const char* what, const char* name, int error) {
+  return fail("%s %s: %s", what, name, std::strerror(error));
 }
+
 
 // With standard output closed, --help and --version report the write error.
 int print(const char* text) {
-  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) return fail(system_error("cannot write", "to standard output", errno));
+  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) return system_error("cannot write", "to standard output", errno);
   return 0;
 }
 
 int answer() {
   namespace os = roads::os;
-  if (const int error = os::open_standard_streams()) return fail(system_error("cannot open", os::null_device, error));
+  if (const int error = os::open_standard_streams()) return system_error("cannot open", os::null_device, error);
   os::catch_stops();
 
   int output = -1;
-  if (const int error = os::open_output(roads::output_name, output)) {
-    return fail(system_error("cannot create", roads::output_name, error));
+  bool created = false;
+  if (const int error = os::open_output(roads::output_name, output, created)) {
+    return system_error("cannot create", roads::output_name, error);
   }
-  if (os::is_regular(output)) {
-    if (os::is_same_file(output, roads::input_name)) {
-      return fail(std::string(roads::input_name) + " and " + roads::output_name + " are the same file");
+  os::FileId output_file;
+  if (const int error = os::examine(output, output_file)) return system_error("cannot examine", roads::output_name, error);
+  if (output_file.regular) {
+    bool same = false;
+    if (const int error = os::is_same_file(output_file, roads::input_name, same)) {
+      return system_error("cannot examine", roads::input_name, error);
+    }
+    if (same) {
+      if (created) os::remove_created(output_file, roads::output_name);
+      return fail("%s and %s are the same file", roads::input_name, roads::output_name);
     }
     os::lock(output);
-    if (const int error = os::hold_and_empty(output)) return fail(system_error("cannot create", roads::output_name, error));
+    if (const int error = os::hold_and_empty(output)) return system_error("cannot empty", roads::output_name, error);
   }
 
+  // Own to roads: reading the input, a missing one as an empty one, and answering.
   static roads::Source source;
   static roads::Sink sink;
   int input = -1;
   if (const int error = os::open_input(roads::input_name, input)) {
-    if (error != ENOENT) return fail(system_error("cannot open", roads::input_name, error));
+    if (error != ENOENT) return system_error("cannot open", roads::input_name, error);
     roads::open_memory(source, "", 0);
   } else {
     roads::open_file(source, input);
@@ -89,13 +110,14 @@ int answer() {
   switch (outcome) {
     case roads::Outcome::done: break;
     case roads::Outcome::refused:
-      return fail(std::string(roads::input_name) + ":" + std::to_string(refusal.line) + ": " + refusal.message);
-    case roads::Outcome::read_failed: return fail(system_error("cannot read", roads::input_name, source.read_error));
-    case roads::Outcome::write_failed: return fail(system_error("cannot write", roads::output_name, sink.write_error));
+      return fail("%s:%lld: %s", roads::input_name, static_cast<long long>(refusal.line), refusal.message.c_str());
+    case roads::Outcome::read_failed: return system_error("cannot read", roads::input_name, source.read_error);
+    case roads::Outcome::write_failed: return system_error("cannot write", roads::output_name, sink.write_error);
   }
+  // Common to the three programs' main.cpp from here.
 
+  if (const int error = os::close(output)) return system_error("cannot write", roads::output_name, error);
   os::release();
-  if (const int error = os::close(output)) return fail(system_error("cannot write", roads::output_name, error));
   return 0;
 }
 
@@ -111,6 +133,6 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     return fail("out of memory");
   } catch (const std::exception& error) {
-    return fail(error.what());
+    return fail("%s", error.what());
   }
 }

@@ -83,8 +83,9 @@ void add_signal_name(Line& line, int signal) {
 }
 
 // Makes only async-signal-safe calls. The other stopping signals are blocked
-// while it runs; the signal raised again at the end is delivered as it
-// returns, with its default action.
+// while it runs and stay blocked: the signal raised again at the end, with
+// its default action, is the only one let through, so that a second signal
+// that came meanwhile neither says a second line nor ends the run instead.
 void stop(int signal) {
   const int output = held;
   Line line;
@@ -93,6 +94,10 @@ void stop(int signal) {
   line.add(output < 0 ? "\n" : ::ftruncate(output, 0) == 0 ? "; roads.out left empty\n" : "; cannot empty roads.out\n");
   (void)!::write(STDERR_FILENO, line.text, line.length);
   std::signal(signal, SIG_DFL);
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, signal);
+  ::sigprocmask(SIG_UNBLOCK, &own, nullptr);
   std::raise(signal);
 }
 
@@ -142,20 +147,70 @@ void catch_stops() {
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-int open_output(const char* name, int& fd) {
-  fd = ::open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+// A missing name is created with O_EXCL, which follows no symbolic link, so
+// that the run knows it made the file. A name that exists but cannot be
+// opened without creating is a symbolic link to a missing file: its target
+// is created the same way, as a caller may write through such a link to a
+// file elsewhere, and remove_created takes it away again when the run
+// refuses it. Anything else (a longer chain of links, a file that came
+// meanwhile) is opened as it is, and counts as found, not created.
+int open_output(const char* name, int& fd, bool& created) {
+  constexpr int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+  created = false;
+  fd = ::open(name, flags);
+  if (fd >= 0 || errno != ENOENT) return fd < 0 ? errno : 0;
+  fd = ::open(name, flags | O_CREAT | O_EXCL, 0666);
+  if (fd >= 0 || errno != EEXIST) {
+    created = fd >= 0;
+    return fd < 0 ? errno : 0;
+  }
+  // The target, read from the folder that holds `name`, the current one.
+  char target[4096];
+  const ssize_t length = ::readlink(name, target, sizeof target - 1);
+  if (length > 0) {
+    target[length] = '\0';
+    fd = ::open(target, flags | O_CREAT | O_EXCL, 0666);
+    created = fd >= 0;
+    if (created) return 0;
+  }
+  fd = ::open(name, flags | O_CREAT, 0666);
   return fd < 0 ? errno : 0;
 }
 
-bool is_regular(int fd) {
+int examine(int fd, FileId& file) {
   struct stat status;
-  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  if (::fstat(fd, &status) != 0) return errno;
+  file.regular = S_ISREG(status.st_mode);
+  file.device = status.st_dev;
+  file.index = status.st_ino;
+  return 0;
 }
 
-bool is_same_file(int fd, const char* name) {
-  struct stat output, input;
-  return ::fstat(fd, &output) == 0 && ::stat(name, &input) == 0 && output.st_dev == input.st_dev &&
-         output.st_ino == input.st_ino;
+// A name that leads to no file (missing, a file in a folder's place on its
+// path, a loop of links) cannot be the output; any other failure cannot tell.
+int is_same_file(const FileId& file, const char* name, bool& same) {
+  struct stat status;
+  same = false;
+  if (::stat(name, &status) != 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? 0 : errno;
+  same = status.st_dev == file.device && status.st_ino == file.index;
+  return 0;
+}
+
+// Not itself the file, `name` may be the symbolic link that open_output
+// created it through; its target is read from the folder `name` is in, the
+// current one. A longer chain of links is left as it is.
+void remove_created(const FileId& file, const char* name) {
+  struct stat status;
+  if (::lstat(name, &status) != 0) return;
+  char target[4096];
+  if (S_ISLNK(status.st_mode)) {
+    const ssize_t length = ::readlink(name, target, sizeof target - 1);
+    if (length <= 0) return;
+    target[length] = '\0';
+    name = target;
+    if (::lstat(name, &status) != 0) return;
+  }
+  if (S_ISREG(status.st_mode) && status.st_dev == file.device && status.st_ino == file.index) ::unlink(name);
 }
 
 // A write lock on the whole file. An open-file-description lock belongs to
@@ -177,9 +232,12 @@ void lock(int fd) {
   }
 }
 
+// The second descriptor is never closed: the end of the run closes it.
 int hold_and_empty(int fd) {
-  held = fd;
-  if (::ftruncate(fd, 0) == 0) return 0;
+  const int second = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (second < 0) return errno;
+  held = second;
+  if (::ftruncate(second, 0) == 0) return 0;
   const int error = errno;
   held = -1;
   return error;

@@ -115,6 +115,7 @@ TEST(BriefProperty, FirstLineIsLimitPlusExcess) {
   const std::string alphabet = "abcxyz019.:/";
   const std::string foreign = "A_-?=&%#\t\x80\xff";
   static brief::Source source;
+  static brief::Sink sink;
   for (int round = 0; round < 20000; ++round) {
     std::string message;
     int tokens = 1 + pick(8);
@@ -134,9 +135,11 @@ TEST(BriefProperty, FirstLineIsLimitPlusExcess) {
     int limit = 1 + pick(static_cast<int>(message.size()) - 1);
     std::string input = std::to_string(limit) + "\n" + message + "\n";
 
-    std::string output, reason;
+    std::string output;
+    const char* reason = "";
     brief::open_memory(source, input.data(), input.size());
-    ASSERT_EQ(brief::run(source, output, reason), brief::Outcome::done) << input;
+    brief::open_memory(sink, output);
+    ASSERT_EQ(brief::run(source, sink, reason), brief::Outcome::done) << input;
     std::size_t first_break = output.find("\r\n");
     ASSERT_NE(first_break, std::string::npos);
     std::string excess_text = output.substr(first_break + 2);

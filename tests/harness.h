@@ -85,6 +85,10 @@ struct Setup {
     int occurrence = 0;
     std::uint64_t count = 0;
   } short_count;
+  // With `signal_after_first_write`: this second signal is sent to the
+  // program's thread the moment the stop's line starts on standard error,
+  // while the first signal's stop is under way.
+  int second_signal_in_stop = 0;
 };
 
 // The exit status of a run whose program could not be traced (ptrace is not
@@ -99,6 +103,8 @@ struct Run {
   bool timed_out = false;    // still running at the deadline, and killed
   bool output_exists = false;
   std::string output;        // the output file's bytes, when it is a regular file
+  std::string output_link;   // where the output's name points, when it is a symbolic link
+  bool input_exists = false; // the input's name names anything, a dangling link too
   std::string input;         // the input file's bytes after the run, when it is a regular file
   std::string error;         // everything written to standard error
   std::string standard_output;

@@ -196,9 +196,11 @@ bool set_count(pid_t pid, std::uint64_t count) {
 // `until`. It is stopped at every system call until its first write to a
 // descriptor above 2 returns (then it is sent `signal`), or until the call
 // of `short_count` returns (its count cut on entry); then it is let go.
+// With a second signal, it is traced on until the stop's line is written.
 // Signals meant for it before that are let through.
-void trace(pid_t pid, int signal, const Setup::ShortCount& short_count, Run& result, Clock::time_point until) {
-  bool started = false, in_output_write = false, in_short_call = false;
+void trace(pid_t pid, int signal, int second_signal, const Setup::ShortCount& short_count, Run& result,
+           Clock::time_point until) {
+  bool started = false, in_output_write = false, stopping = false, in_short_call = false;
   int calls_seen = 0;
   int wstatus = 0;
   for (;;) {
@@ -223,24 +225,33 @@ void trace(pid_t pid, int signal, const Setup::ShortCount& short_count, Run& res
     } else if (WSTOPSIG(wstatus) == (SIGTRAP | 0x80)) {
       struct __ptrace_syscall_info info = {};
       if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0) {
-        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+        const bool stop_line = stopping && info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_write &&
+                               info.entry.args[0] == STDERR_FILENO;
+        if (stop_line || (!stopping && info.op == PTRACE_SYSCALL_INFO_EXIT && in_output_write)) {
+          // Sent while it is stopped, the signal is the first thing it meets
+          // when it runs on; untraced from here, as LeakSanitizer needs. With
+          // a second signal, traced on until the stop's line is written. The
+          // second is sent to the thread, as a debugger or pthread_kill sends
+          // one: it then waits beside the signal the stop raises again, and
+          // the system would deliver the lower-numbered of the two first.
+          check((stop_line ? ::syscall(SYS_tgkill, pid, pid, second_signal) : ::kill(pid, signal)) == 0, "kill");
+          if (stop_line || second_signal == 0) {
+            check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
+            finish(pid, result, until);
+            return;
+          }
+          stopping = true;
+        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && in_short_call) {
+          check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
+          finish(pid, result, until);
+          return;
+        } else if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
           in_output_write = signal != 0 && info.entry.nr == SYS_write && info.entry.args[0] > 2;
           if (short_count.count != 0 && static_cast<long>(info.entry.nr) == short_count.call &&
               ++calls_seen == short_count.occurrence) {
             in_short_call = true;
             if (info.entry.args[2] > short_count.count) check(set_count(pid, short_count.count), "ptrace");
           }
-        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && in_short_call) {
-          check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
-          finish(pid, result, until);
-          return;
-        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && in_output_write) {
-          // Sent while it is stopped, the signal is the first thing it meets
-          // when it runs on; untraced from here, as LeakSanitizer needs.
-          check(::kill(pid, signal) == 0, "kill");
-          check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
-          finish(pid, result, until);
-          return;
         }
       }
     } else {
@@ -287,7 +298,13 @@ void collect(const Folder& folder, const std::string& name, const std::string& t
   struct stat st;
   if (::lstat(out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) result.output = read_file(out_path, &result.output_exists);
   const std::string in_path = folder.work + "/" + name + ".in";
-  if (::lstat(in_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) result.input = read_file(in_path);
+  if (::lstat(out_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char target[4096];
+    const ssize_t length = ::readlink(out_path.c_str(), target, sizeof target);
+    if (length > 0) result.output_link.assign(target, static_cast<std::size_t>(length));
+  }
+  result.input_exists = ::lstat(in_path.c_str(), &st) == 0;
+  if (result.input_exists && S_ISREG(st.st_mode)) result.input = read_file(in_path);
   result.error = read_file(folder.root + "/" + tag + ".stderr");
   result.standard_output = read_file(folder.root + "/" + tag + ".stdout");
   result.log = read_file(folder.root + "/" + tag + ".log");
@@ -346,7 +363,7 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     if (input_writer >= 0) write_fifo(input_writer, *setup.input);
   }
   if (setup.signal_after_first_write != 0 || setup.short_count.count != 0) {
-    trace(pid, setup.signal_after_first_write, setup.short_count, result, deadline());
+    trace(pid, setup.signal_after_first_write, setup.second_signal_in_stop, setup.short_count, result, deadline());
   } else if (setup.signal_when_waiting != 0) {
     EXPECT_FALSE(setup.old_output.empty()) << "an emptied output shows that the program waits on its input";
     const Clock::time_point until = deadline();

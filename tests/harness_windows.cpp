@@ -215,7 +215,12 @@ void collect(const Folder& folder, const std::string& name, const std::string& t
   if (out_attributes != INVALID_FILE_ATTRIBUTES && (out_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     result.output = read_file(out_path, &result.output_exists);
   }
+  std::error_code no_link;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(out_path, no_link))) {
+    result.output_link = std::filesystem::read_symlink(out_path, no_link).string();
+  }
   const DWORD in_attributes = ::GetFileAttributesA(in_path.c_str());
+  result.input_exists = in_attributes != INVALID_FILE_ATTRIBUTES;
   if (in_attributes != INVALID_FILE_ATTRIBUTES && (in_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     result.input = read_file(in_path);
   }
@@ -287,7 +292,8 @@ std::string unsupported(const Setup& setup) {
       break;
     case OutputSlot::bind_mount_of_input: return "Windows has no bind mounts";
   }
-  if (setup.ignore_sigpipe || setup.ignored_signal != 0 || setup.signal_when_waiting != 0 || setup.signal_after_first_write != 0) {
+  if (setup.ignore_sigpipe || setup.ignored_signal != 0 || setup.signal_when_waiting != 0 || setup.signal_after_first_write != 0 ||
+      setup.second_signal_in_stop != 0) {
     return "Windows has no signals (and no ptrace); console stops are tested apart, on real Windows";
   }
   if (!setup.tracer.empty() || setup.short_count.count != 0) {

@@ -175,6 +175,38 @@ TEST_P(Surroundings, LargeInputInTheSmallInputsAddressSpace) {
   expect_answer(harness::run(p.path, p.name, setup), p.large_answer);
 }
 
+// At every address-space limit from just below the smallest one the small
+// input runs in, a run that starts (and so creates its output) answers, or
+// says that memory ran out: never a crash in the runtime's own allocations.
+// Below the limits it starts under, the system refuses to load it.
+TEST_P(Surroundings, EveryAddressSpaceLimitItStartsUnder) {
+  if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than any limit leaves";
+  const Program& p = GetParam();
+  harness::Setup setup;
+  setup.input = p.small_input;
+  setup.address_space_limit = 1;
+  SKIP_IF_UNSUPPORTED(setup);
+  const std::uint64_t answers = harness::smallest_address_space(p.path, p.name, p.small_input);
+  constexpr std::uint64_t step = 4 << 10, below = 256 << 10, above = 64 << 10;
+  int started = 0;
+  for (std::uint64_t limit = answers - below; limit <= answers + above; limit += step) {
+    SCOPED_TRACE("address-space limit " + std::to_string(limit >> 10) + " KiB");
+    setup.address_space_limit = limit;
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    EXPECT_EQ(run.input, p.small_input);
+    if (!run.output_exists) continue;
+    ++started;
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, 0) << run.error;
+    if (run.status == 0) {
+      EXPECT_EQ(run.output, p.small_answer);
+    } else {
+      expect_failure(run, std::string(p.name) + ": out of memory");
+    }
+  }
+  EXPECT_GT(started, 0);
+}
+
 TEST_P(Surroundings, TwoRunsAtOnceNeverMixTheirAnswers) {
   const Program& p = GetParam();
   harness::TwoRuns runs = harness::run_two_at_once(p.path, p.name, p.small_input, p.large_input);
@@ -196,10 +228,11 @@ TEST_P(Surroundings, InputThatCannotBeOpened) {
 TEST_P(Surroundings, InputWithNoDescriptorLeft) {
   const Program& p = GetParam();
   if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more descriptors than the limit leaves";
-  // The output takes descriptor 3, the last one.
+  // The output takes descriptors 3 and 4, the last ones: the run holds a
+  // second one to empty it through after a failed close.
   harness::Setup descriptors;
   descriptors.input = p.small_input;
-  descriptors.open_files_limit = 4;
+  descriptors.open_files_limit = 5;
   SKIP_IF_UNSUPPORTED(descriptors);
   harness::Run run = harness::run(p.path, p.name, descriptors);
   expect_failure(run, p.cannot_open + "Too many open files" + p.after_reason);
@@ -279,6 +312,42 @@ TEST_P(Surroundings, StoppedInTheMiddleOfTheAnswer) {
     ignored.ignored_signal = row.signal;
     ignored.signal_after_first_write = row.signal;
     expect_answer(harness::run(p.path, p.name, ignored), p.large_answer);
+  }
+}
+
+// A second stopping signal that comes while the stop for the first is under
+// way (a lower-numbered one, which the system would deliver first) neither
+// says a second line nor ends the run instead of the first.
+TEST_P(Surroundings, SecondSignalDuringTheStop) {
+  const Program& p = GetParam();
+  harness::Setup traced;
+  traced.signal_after_first_write = SIGTERM;
+  traced.second_signal_in_stop = SIGINT;
+  SKIP_IF_UNSUPPORTED(traced);
+  struct Pair {
+    int first, second;
+    std::string first_name;
+  };
+#ifdef _WIN32
+  const std::vector<Pair> pairs;
+#else
+  const std::vector<Pair> pairs = {{SIGTERM, SIGHUP, "SIGTERM"}, {SIGUSR2, SIGINT, "SIGUSR2"}};
+#endif
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(pair.first_name);
+    harness::Setup setup;
+    setup.input = p.large_input;
+    setup.output = OutputSlot::old_file;
+    setup.old_output = "an earlier answer";
+    setup.signal_after_first_write = pair.first;
+    setup.second_signal_in_stop = pair.second;
+    harness::Run run = harness::run(p.path, p.name, setup);
+    if (run.status == harness::cannot_trace) GTEST_SKIP() << "programs cannot be traced here (ptrace)";
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, pair.first);
+    EXPECT_EQ(run.error, std::string(p.name) + ": stopped by " + pair.first_name + "; " + p.name + ".out left empty\n");
+    EXPECT_TRUE(run.output_exists);
+    EXPECT_EQ(run.output, "");
   }
 }
 
@@ -377,6 +446,21 @@ TEST_P(SameFile, OutputIsTheInputUnderAnotherName) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.error, std::string(p.name) + ": " + p.name + ".in and " + p.name + ".out are the same file\n");
   EXPECT_EQ(run.input, p.small_input);
+}
+
+// The output's name is a symbolic link to the missing input: opening the
+// output would create the input through it, and the run refuses the two as
+// the same file. It leaves both names as it found them.
+TEST_P(Surroundings, OutputLinkedToTheMissingInput) {
+  const Program& p = GetParam();
+  harness::Setup setup;
+  setup.output = OutputSlot::symlink_to_input;
+  SKIP_IF_UNSUPPORTED(setup);
+  const harness::Run run = harness::run(p.path, p.name, setup);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error, std::string(p.name) + ": " + p.name + ".in and " + p.name + ".out are the same file\n");
+  EXPECT_FALSE(run.input_exists) << "the run created " << p.name << ".in";
+  EXPECT_EQ(run.output_link, std::string(p.name) + ".in");
 }
 
 // A caller that serialises its runs with flock(1) on the output or the input
