@@ -473,14 +473,16 @@ struct Expected {
 // Why `run` is not a sound end, empty when it is: the normal run's answer
 // with status 0; one line starting with the program's name, status 1, the
 // input unchanged and the output empty, or never created, or as it was
-// before the run; or the end by a stopping signal with its line.
+// before the run; or the end by a stopping signal with its line. Whatever
+// the end, a missing input is not made, and a link to the input stays one.
 // `cannot_answer`: the call that failed writes, empties or closes the output,
 // and no retry could mend its failure, so an answer is not on the disk.
 // `diagnostic`: the call wrote standard error, so the line may be lost.
 std::string unsound(const harness::Run& run, const Expected& e, bool cannot_answer, bool diagnostic) {
   const std::string lines = "; standard error: \"" + run.error + "\", " + std::to_string(run.output.size()) + " bytes in the output";
   if (run.timed_out) return "the run hung, and was killed at the deadline";
-  if (run.input != e.input) return "the input was changed" + lines;
+  if (run.input != e.input || run.input_exists != (e.kind != Kind::no_input)) return "the input was changed" + lines;
+  if (e.kind == Kind::link_to_input && run.output_link != e.name + ".in") return "the link to the input was replaced" + lines;
   const bool one_line = run.error.compare(0, e.name.size() + 2, e.name + ": ") == 0 && run.error.find('\n') == run.error.size() - 1;
   if (run.signal != 0) {
     if (run.error.compare(0, e.name.size() + 13, e.name + ": stopped by ") == 0 && one_line) return "";
