@@ -1,3 +1,13 @@
+# The package tests make a package with cpack (and run lintian on it, or the
+# zip's programs under Wine); a package build (debian/rules) turns them off,
+# so as not to build a package within it.
+option(PACKAGE_TESTS "Test the package that cpack makes" ON)
+
+# cpack reads cpack_config.cmake as it starts: a package made without
+# SOURCE_DATE_EPOCH gets the newest changelog entry's date for it.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_config.cmake)
+set(CPACK_BATCHTOOLS_DATE_EPOCH ${BATCHTOOLS_DATE_EPOCH})
+
 # On Windows, `cpack -G ZIP` writes batchtools-<version>-win64.zip instead:
 # the three programs, their pages as plain text, the changelog and a short
 # readme, all in one folder, the text files with CR LF line ends.
@@ -7,27 +17,32 @@ if(WIN32)
 endif()
 
 # The Debian package: `cpack -G DEB` in a build folder writes
-# batchtools_<version>_<arch>.deb with the three programs, their pages and the
-# changelog. There is no copyright file while the project has no licence.
+# batchtools_<version>_<arch>.deb with the files that the source package's
+# (debian/) holds: the three programs, their pages, the README, the changelog
+# and the sample inputs. Its fields are debian/control's (debian_facts.cmake);
+# -DCPACK_DEBIAN_PACKAGE_MAINTAINER="Name <address>" names another maintainer.
+# There is no copyright file while the project has no licence.
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-set(CPACK_PACKAGE_DESCRIPTION
-  "brief fits a one-line message into a length limit by shortening its web links.
-haircut cuts a circle of positions into balanced runs and numbers them.
-roads picks roads that join all towns into a tree with a given number of roads
-of one type.
-Each program reads one input file of fixed name from the current directory and
-writes one output file there.")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "batchtools developers <batchtools@example.org>"
-  CACHE STRING "Maintainer field of the Debian package: name <address>")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_PACKAGE_DESCRIPTION "${BATCHTOOLS_DESCRIPTION}")
+if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BATCHTOOLS_MAINTAINER}")
+endif()
+set(CPACK_DEBIAN_PACKAGE_SECTION ${BATCHTOOLS_SECTION})
+set(CPACK_DEBIAN_PACKAGE_PRIORITY ${BATCHTOOLS_PRIORITY})
+# Folders as debhelper makes them, whatever the umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Strips what CPack leaves in the programs and compresses pages and changelog.
+# Strips what CPack leaves in the programs and compresses pages and documents
+# as dh_compress does.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/stage_package.cmake)
+# Gives the archive's members the mode that dpkg-deb gives them, whatever the umask.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/finish_package.cmake)
 set(CPACK_BATCHTOOLS_STRIP ${CMAKE_STRIP})
 
 # A cross build's package is the target's: it carries the target's Debian
@@ -64,12 +79,15 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 # The changelog's newest entry names the version; the package test holds the
-# two together.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# two together. The samples are the inputs alone (the demo's script needs the
+# build).
+install(FILES ${BATCHTOOLS_CHANGELOG} ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+  FILES_MATCHING PATTERN "*.in")
 
 include(CPack)
 
-if(BUILD_TESTING)
+if(BUILD_TESTING AND PACKAGE_TESTS)
   # CPack needs file and dpkg-shlibdeps to work out the package's dependencies.
   set(package_tools dpkg-deb dpkg-shlibdeps file)
   set(package_settings

@@ -17,11 +17,40 @@
 # --high-entropy-va) and no execution from data pages (--nxcompat), with the
 # stack protector and the format checks; the ELF flags do not apply, and
 # fortify has no C library support there.
+#
+# Each of these flags is added only where the flags given to CMake lack it
+# (see given_flags below), so that a build with a distribution's flags, as
+# dpkg-buildflags passes them, or a user's CXXFLAGS and LDFLAGS, has no flag
+# twice nor one flag with two values (_FORTIFY_SOURCE=2 and =3).
 
 option(HARDENING "Build the programs with Debian's hardening flags" ON)
 
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
+
+# given_flags(<compile> <link>): the compiler and the linker flags given to
+# CMake for this build: CMAKE_CXX_FLAGS and CMAKE_EXE_LINKER_FLAGS with those
+# of the build type (of every configuration, for a multi-configuration
+# generator), each with a blank at both ends. CMake reads CXXFLAGS and LDFLAGS
+# into them; debhelper adds CPPFLAGS to CXXFLAGS.
+function(given_flags compile_out link_out)
+  set(compile " ${CMAKE_CXX_FLAGS} ")
+  set(link " ${CMAKE_EXE_LINKER_FLAGS} ")
+  if(CMAKE_CONFIGURATION_TYPES)
+    set(configurations ${CMAKE_CONFIGURATION_TYPES})
+  else()
+    set(configurations ${CMAKE_BUILD_TYPE})
+  endif()
+  foreach(configuration IN LISTS configurations)
+    string(TOUPPER "${configuration}" configuration)
+    string(APPEND compile "${CMAKE_CXX_FLAGS_${configuration}} ")
+    string(APPEND link "${CMAKE_EXE_LINKER_FLAGS_${configuration}} ")
+  endforeach()
+  string(REGEX REPLACE "[ \t]+" " " compile "${compile}")
+  string(REGEX REPLACE "[ \t]+" " " link "${link}")
+  set(${compile_out} "${compile}" PARENT_SCOPE)
+  set(${link_out} "${link}" PARENT_SCOPE)
+endfunction()
 
 # program_flags(<target>): applies the above to one program target, and gives
 # it the project's version.
@@ -31,8 +60,11 @@ function(program_flags target)
   # 64-bit file offsets and inode numbers on a 32-bit target too, so that
   # fstat and stat answer for a file with a large inode number (overlayfs
   # with xino, XFS, NFS) instead of failing with EOVERFLOW, which the run
-  # would have to report as a file it cannot examine.
-  if(NOT WIN32)
+  # would have to report as a file it cannot examine. Left to the given
+  # flags where they set it (dpkg-buildflags' abi=+lfs), as the hardening
+  # flags below are.
+  given_flags(compile link)
+  if(NOT WIN32 AND NOT compile MATCHES " -[DU] ?_FILE_OFFSET_BITS[ =]")
     target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
   endif()
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
@@ -40,18 +72,49 @@ function(program_flags target)
   endif()
   if(WIN32)
     target_link_options(${target} PRIVATE -static)
-    if(HARDENING)
-      target_compile_options(${target} PRIVATE -fstack-protector-strong -Wformat -Werror=format-security)
-      target_link_options(${target} PRIVATE -fstack-protector-strong
-        LINKER:--dynamicbase LINKER:--high-entropy-va LINKER:--nxcompat)
-    endif()
+  else()
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+  if(NOT HARDENING)
     return()
   endif()
-  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
-  if(HARDENING)
-    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    target_compile_definitions(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
-    target_compile_options(${target} PRIVATE -fstack-protector-strong -Wformat -Werror=format-security)
-    target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
+
+  # Each flag is left out where the given ones set it, or its opposite; the
+  # compiler flags are on the link line too.
+  set(compile_options "")
+  set(link_options "")
+  if(NOT compile MATCHES " -f(no-)?stack-protector")
+    list(APPEND compile_options -fstack-protector-strong)
+    if(WIN32 AND NOT link MATCHES " -f(no-)?stack-protector")
+      list(APPEND link_options -fstack-protector-strong)
+    endif()
   endif()
+  if(NOT compile MATCHES " -W(no-)?format[ =]")
+    list(APPEND compile_options -Wformat)
+  endif()
+  if(NOT compile MATCHES " -W(no-)?error=format-security ")
+    list(APPEND compile_options -Werror=format-security)
+  endif()
+  if(WIN32)
+    foreach(mark dynamicbase high-entropy-va nxcompat)
+      if(NOT link MATCHES "[ ,]--(disable-)?${mark}[ ,]")
+        list(APPEND link_options LINKER:--${mark})
+      endif()
+    endforeach()
+  else()
+    if(NOT compile MATCHES " -[DU] ?_FORTIFY_SOURCE[ =]")
+      target_compile_definitions(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+    endif()
+    if(NOT compile MATCHES " -f(no-)?(pie|PIE|pic|PIC) " AND NOT link MATCHES " -(no-|static-)?pie ")
+      set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    endif()
+    if(NOT link MATCHES "[ ,]-z[ ,]?(no)?relro[ ,]")
+      list(APPEND link_options LINKER:-z,relro)
+    endif()
+    if(NOT link MATCHES "[ ,]-z[ ,]?(now|lazy)[ ,]")
+      list(APPEND link_options LINKER:-z,now)
+    endif()
+  endif()
+  target_compile_options(${target} PRIVATE ${compile_options})
+  target_link_options(${target} PRIVATE ${link_options})
 endfunction()

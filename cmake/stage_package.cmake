@@ -1,7 +1,8 @@
 # Run by CPack on its staging folder before the package is made, to leave the
 # files as Debian wants them: the programs stripped of the sections a program
 # does not need at run time (CPack's own stripping keeps .comment and .note),
-# and the manual pages and the changelog compressed with gzip -9n.
+# and the manual pages, the changelog and the larger documents compressed
+# with gzip -9n, as debhelper leaves them.
 # CPACK_BATCHTOOLS_STRIP is the build's strip program. In a cross build,
 # CPACK_BATCHTOOLS_SHLIBS names the target's library entries for
 # dpkg-shlibdeps, which it reads from debian/shlibs.local in this folder
@@ -21,10 +22,20 @@ foreach(program IN LISTS programs)
   run("${CPACK_BATCHTOOLS_STRIP}" --strip-unneeded --remove-section=.comment --remove-section=.note "${program}")
 endforeach()
 
+# What dh_compress compresses: every page, and of the documents the
+# changelog and any file larger than 4 KiB, but for the examples.
 file(GLOB_RECURSE pages "${CPACK_TEMPORARY_DIRECTORY}/*.[1-9]")
 list(FILTER pages INCLUDE REGEX "/share/man/man[1-9]/[^/]+$")
-file(GLOB changelogs "${CPACK_TEMPORARY_DIRECTORY}/*/share/doc/*/changelog")
-foreach(file IN LISTS pages changelogs)
+file(GLOB_RECURSE documents "${CPACK_TEMPORARY_DIRECTORY}/*/share/doc/*")
+list(FILTER documents EXCLUDE REGEX "/share/doc/[^/]+/examples/|\\.gz$")
+foreach(file IN LISTS documents)
+  file(SIZE "${file}" size)
+  get_filename_component(name "${file}" NAME)
+  if(size GREATER 4096 OR name MATCHES "^(changelog|NEWS)")
+    list(APPEND pages "${file}")
+  endif()
+endforeach()
+foreach(file IN LISTS pages)
   run(gzip -9nf "${file}")
 endforeach()
 

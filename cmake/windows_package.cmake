@@ -11,7 +11,7 @@ set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
 set(CPACK_STRIP_FILES ON)
 
 # Text files as Windows shows them, with CR LF.
-file(READ ${CMAKE_CURRENT_LIST_DIR}/changelog changelog)
+file(READ ${BATCHTOOLS_CHANGELOG} changelog)
 file(READ ${CMAKE_CURRENT_LIST_DIR}/windows-readme.txt readme)
 string(CONFIGURE "${readme}" readme @ONLY)
 foreach(name changelog readme)
@@ -24,7 +24,7 @@ install(FILES ${CMAKE_BINARY_DIR}/package/changelog.txt ${CMAKE_BINARY_DIR}/pack
 
 include(CPack)
 
-if(BUILD_TESTING)
+if(BUILD_TESTING AND PACKAGE_TESTS)
   # The zip's contents, and its programs run on the samples.
   if(TOOL_GROFF)
     set(pages ON)

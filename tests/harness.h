@@ -29,7 +29,8 @@ enum class OutputSlot {
   absent,     // nothing: the program creates the file
   old_file,   // a file holding `Setup::old_output`
   directory,  // a folder of that name, so the file cannot be created
-  full_disk,  // a symbolic link to /dev/full, so every write fails
+  full_disk,  // a symbolic link to /dev/full, so every write fails; unsupported where
+              // /dev/full is not a character device
   fifo_reader_gone,  // a FIFO whose only reader leaves once the program has opened
                      // its input; needs InputSlot::fifo
   // The input file itself under the output's name:

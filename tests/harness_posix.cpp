@@ -419,6 +419,12 @@ std::string unsupported(const Setup& setup) {
   if (setup.input_slot == InputSlot::held_unshared) {
     return "POSIX has no share modes: a file another process holds open can always be opened";
   }
+  // The link leads the program's writes to /dev/full: where that is no
+  // device (a build root's own /dev), they would create or fill a file there.
+  struct stat full;
+  if (setup.output == OutputSlot::full_disk && (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode))) {
+    return "/dev/full is not a character device here, so no device is always full";
+  }
 #if defined(PROGRAM_EMULATOR_NAME)
   if (setup.address_space_limit != 0) return "an address-space limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
   if (setup.open_files_limit != 0) return "an open-files limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
