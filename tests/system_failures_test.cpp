@@ -132,9 +132,10 @@ std::string brief_input() {
 // n and k give an answer of about 150 kB: three writes of haircut's buffer.
 std::string haircut_input() { return "25000 25000\n"; }
 
-// A chain of towns: an input of five reads and an answer of three writes.
+// A chain of towns: an input of six reads and an answer of three writes,
+// where roads' tables hold that many towns.
 std::string roads_input() {
-  constexpr int towns = 25000;
+  constexpr int towns = ROADS_CAPACITY < 25000 ? ROADS_CAPACITY : 25000;
   std::string input = std::to_string(towns) + " " + std::to_string(towns - 1) + " 0\n";
   for (int i = 1; i < towns; ++i) input += std::to_string(i) + " " + std::to_string(i + 1) + " 0\n";
   return input;
