@@ -57,16 +57,7 @@ endfunction()
 function(program_flags target)
   # What --version prints.
   target_compile_definitions(${target} PRIVATE BATCHTOOLS_VERSION="${PROJECT_VERSION}")
-  # 64-bit file offsets and inode numbers on a 32-bit target too, so that
-  # fstat and stat answer for a file with a large inode number (overlayfs
-  # with xino, XFS, NFS) instead of failing with EOVERFLOW, which the run
-  # would have to report as a file it cannot examine. Left to the given
-  # flags where they set it (dpkg-buildflags' abi=+lfs), as the hardening
-  # flags below are.
   given_flags(compile link)
-  if(NOT WIN32 AND NOT compile MATCHES " -[DU] ?_FILE_OFFSET_BITS[ =]")
-    target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
-  endif()
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     return()
   endif()

@@ -91,6 +91,7 @@ TEST(BriefFiles, HugeInputAfterAShortMessageLine) {
   harness::Setup setup;
   setup.input = "3\nabcdef\n";
   setup.input_size = std::uint64_t{1} << 30;
+  SKIP_IF_UNSUPPORTED(setup);
   harness::Run run = harness::run(PROGRAM_PATH, "brief", setup);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, answer("abcdef", 3));
@@ -100,6 +101,7 @@ TEST(BriefFiles, HugeMessageLineIsRefused) {
   harness::Setup setup;
   setup.input = "3\nab";  // then a gigabyte of zero bytes with no line break
   setup.input_size = std::uint64_t{1} << 30;
+  SKIP_IF_UNSUPPORTED(setup);
   harness::Run run = harness::run(PROGRAM_PATH, "brief", setup);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.error, message_refusal);

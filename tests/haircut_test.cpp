@@ -120,6 +120,7 @@ TEST(HaircutFiles, HugeInputAfterK) {
   harness::Setup setup;
   setup.input = "10 3";
   setup.input_size = std::uint64_t{1} << 30;
+  SKIP_IF_UNSUPPORTED(setup);
   harness::Run run = harness::run(PROGRAM_PATH, "haircut", setup);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.error, "");

@@ -9,8 +9,11 @@
 namespace harness {
 
 std::string read_file(const std::string& path, bool* exists) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (exists) *exists = static_cast<bool>(in);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+  if (size > (std::streamoff{1} << 31)) return "<" + std::to_string(size) + " bytes>";
+  in.seekg(0);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();

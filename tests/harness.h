@@ -53,9 +53,13 @@ struct Setup {
   std::optional<std::string> input;  // the input file's bytes; none: no input file
   std::uint64_t input_size = 0;      // when larger than the input, the file is extended
                                      // to this size with zero bytes (sparse, so cheap)
+  std::string input_end;             // bytes that end an extended input, after its zero
+                                     // bytes: `input_size` counts them
   InputSlot input_slot = InputSlot::file;
   OutputSlot output = OutputSlot::absent;
   std::string old_output;
+  std::uint64_t old_output_size = 0;  // when larger, the old output is extended with zero bytes
+  std::int64_t old_output_time = 0;   // when set, its modification time, in seconds since 1970
   std::vector<std::string> args;     // command-line arguments after the program's name
   bool ignore_sigpipe = false;       // started with SIGPIPE ignored instead of at its default
   int ignored_signal = 0;            // another signal it starts with ignored, as under nohup; 0: none
@@ -103,10 +107,11 @@ struct Run {
   int signal = 0;            // the signal that ended the program, 0 when it exited
   bool timed_out = false;    // still running at the deadline, and killed
   bool output_exists = false;
-  std::string output;        // the output file's bytes, when it is a regular file
+  std::string output;        // the output file's bytes, when it is a regular file (see read_file)
   std::string output_link;   // where the output's name points, when it is a symbolic link
   bool input_exists = false; // the input's name names anything, a dangling link too
   std::string input;         // the input file's bytes after the run, when it is a regular file
+                             // that the setup did not extend
   std::string error;         // everything written to standard error
   std::string standard_output;
   std::string log;           // the tracer's log (`Setup::tracer`)
@@ -118,7 +123,9 @@ struct Run {
 // them; share modes have no POSIX one; under an emulator such as qemu-user,
 // address-space and open-files limits would bind the emulator, and a tracer
 // would trace the emulator; short counts are set where the harness knows
-// the count's register. run() refuses such a setup.
+// the count's register. A file extended with zero bytes needs a file system
+// that leaves them as a hole (a sparse file), and a time after 2038 one that
+// holds it. run() refuses such a setup.
 std::string unsupported(const Setup& setup);
 
 // Skips the test, with the reason, when this system cannot set up `setup`.
@@ -129,8 +136,14 @@ std::string unsupported(const Setup& setup);
   } while (false)
 
 // A file's bytes, empty when it cannot be read; `exists` says whether it
-// could be opened.
+// could be opened. A file above 2 GiB, which a 32-bit test could not hold,
+// is not read: it reads as "<N bytes>".
 std::string read_file(const std::string& path, bool* exists = nullptr);
+
+// The emulator that runs the programs, such as qemu-user, by name; empty
+// where they run on this processor (natively, through the target's own
+// loader, or under Wine).
+std::string emulator();
 
 // True when the tests run under Wine, whose console cannot deliver Ctrl-C
 // or Ctrl-Break events to a program (GenerateConsoleCtrlEvent fails there).

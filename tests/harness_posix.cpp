@@ -33,9 +33,7 @@ void check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-void write_file(const std::string& path, const std::string& bytes, std::uint64_t size) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  check(fd >= 0, "create " + path);
+void write_all(int fd, const std::string& bytes, const std::string& path) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -44,7 +42,20 @@ void write_file(const std::string& path, const std::string& bytes, std::uint64_t
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (size > bytes.size()) check(::ftruncate(fd, static_cast<off_t>(size)) == 0, "extend " + path);
+}
+
+// `bytes`, then zero bytes, then `end`: `size` bytes in all when that is
+// more than the two. The zero bytes are a hole, which takes no room where
+// the file system allows.
+void write_file(const std::string& path, const std::string& bytes, std::uint64_t size, const std::string& end = "") {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  check(fd >= 0, "create " + path);
+  write_all(fd, bytes, path);
+  if (size > bytes.size() + end.size()) {
+    check(::ftruncate(fd, static_cast<off_t>(size - end.size())) == 0, "extend " + path);
+    check(::lseek(fd, 0, SEEK_END) >= 0, "seek in " + path);
+  }
+  write_all(fd, end, path);
   ::close(fd);
 }
 
@@ -67,6 +78,40 @@ Folder make_folder() {
 }
 
 void remove_folder(const Folder& folder) { ::nftw(folder.root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+// Gives the file the modification (and access) time `seconds`; false when
+// the file system does not keep it.
+bool set_time(const std::string& path, std::int64_t seconds) {
+  const struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  struct stat st;
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 && ::stat(path.c_str(), &st) == 0 &&
+         static_cast<std::int64_t>(st.st_mtime) == seconds;
+}
+
+// Whether a file extended by 64 MiB in the temporary folder keeps its zero
+// bytes as a hole, taking (next to) no blocks.
+bool holes_stay_holes() {
+  static const bool stay = [] {
+    const Folder folder = make_folder();
+    const std::string path = folder.work + "/extended";
+    write_file(path, "", std::uint64_t{64} << 20);
+    struct stat st;
+    const bool small = ::stat(path.c_str(), &st) == 0 && st.st_blocks * 512 < (1 << 20);
+    remove_folder(folder);
+    return small;
+  }();
+  return stay;
+}
+
+// Whether a file in the temporary folder keeps the modification time `seconds`.
+bool holds_time(std::int64_t seconds) {
+  const Folder folder = make_folder();
+  const std::string path = folder.work + "/dated";
+  write_file(path, "", 0);
+  const bool held = set_time(path, seconds);
+  remove_folder(folder);
+  return held;
+}
 
 void sleep_a_millisecond() {
   const struct timespec pause = {0, 1000000};
@@ -293,7 +338,8 @@ void write_fifo(int fd, const std::string& bytes) {
   }
 }
 
-void collect(const Folder& folder, const std::string& name, const std::string& tag, Run& result) {
+// An input that the setup extended is not read back.
+void collect(const Folder& folder, const std::string& name, const std::string& tag, Run& result, bool read_input = true) {
   const std::string out_path = folder.work + "/" + name + ".out";
   struct stat st;
   if (::lstat(out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) result.output = read_file(out_path, &result.output_exists);
@@ -304,7 +350,7 @@ void collect(const Folder& folder, const std::string& name, const std::string& t
     if (length > 0) result.output_link.assign(target, static_cast<std::size_t>(length));
   }
   result.input_exists = ::lstat(in_path.c_str(), &st) == 0;
-  if (result.input_exists && S_ISREG(st.st_mode)) result.input = read_file(in_path);
+  if (read_input && result.input_exists && S_ISREG(st.st_mode)) result.input = read_file(in_path);
   result.error = read_file(folder.root + "/" + tag + ".stderr");
   result.standard_output = read_file(folder.root + "/" + tag + ".stdout");
   result.log = read_file(folder.root + "/" + tag + ".log");
@@ -323,11 +369,14 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   if (setup.input_slot == InputSlot::fifo_unwritten || (setup.input && setup.input_slot == InputSlot::fifo)) {
     check(::mkfifo(in_path.c_str(), 0644) == 0, "mkfifo");
   }
-  if (setup.input && setup.input_slot == InputSlot::file) write_file(in_path, *setup.input, setup.input_size);
+  if (setup.input && setup.input_slot == InputSlot::file) write_file(in_path, *setup.input, setup.input_size, setup.input_end);
   int output_reader = -1;
   switch (setup.output) {
     case OutputSlot::absent: break;
-    case OutputSlot::old_file: write_file(out_path, setup.old_output, 0); break;
+    case OutputSlot::old_file:
+      write_file(out_path, setup.old_output, setup.old_output_size);
+      if (setup.old_output_time != 0) check(set_time(out_path, setup.old_output_time), "set the time of " + out_path);
+      break;
     case OutputSlot::directory: check(::mkdir(out_path.c_str(), 0755) == 0, "mkdir"); break;
     case OutputSlot::full_disk: check(::symlink("/dev/full", out_path.c_str()) == 0, "symlink"); break;
     case OutputSlot::fifo_reader_gone:
@@ -377,7 +426,7 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   if (input_writer >= 0) ::close(input_writer);
   if (output_reader >= 0) ::close(output_reader);
   if (caller_lock >= 0) ::close(caller_lock);
-  collect(folder, name, "run", result);
+  collect(folder, name, "run", result, !setup.input || setup.input_size <= setup.input->size());
   remove_folder(folder);
   return result;
 }
@@ -434,9 +483,26 @@ std::string unsupported(const Setup& setup) {
 #if !defined(__x86_64__) && !defined(__i386__)
   if (setup.short_count.count != 0) return "the harness knows the register of a system call's count on x86 only";
 #endif
+  const bool extended = (setup.input && setup.input_size > setup.input->size()) ||
+                        (setup.output == OutputSlot::old_file && setup.old_output_size > setup.old_output.size());
+  if (extended && !holes_stay_holes()) {
+    return "the temporary folder's file system allocates the zero bytes that extend a file (no sparse files), "
+           "so an extended file would be written out in full";
+  }
+  if (setup.old_output_time != 0 && !holds_time(setup.old_output_time)) {
+    return "the temporary folder's file system cannot hold the old output's time";
+  }
   return "";
 }
 
 bool under_wine() { return false; }
+
+std::string emulator() {
+#if defined(PROGRAM_EMULATOR_NAME)
+  return PROGRAM_EMULATOR_NAME;
+#else
+  return "";
+#endif
+}
 
 }  // namespace harness

@@ -41,25 +41,31 @@ std::string text_lines(const std::string& bytes) {
 
 const DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-void write_file(const std::string& path, const std::string& bytes, std::uint64_t size) {
+// `bytes`, then zero bytes, then `end`: `size` bytes in all when that is
+// more than the two. The file is sparse where the file system can, so that
+// the zero bytes are a hole and a gigabyte of them is cheap.
+void write_file(const std::string& path, const std::string& bytes, std::uint64_t size, const std::string& end = "") {
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, share_all, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   check(file != INVALID_HANDLE_VALUE, "create " + path);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const std::size_t left = bytes.size() - done;
-    DWORD written = 0;
-    const DWORD piece = left < (1u << 30) ? static_cast<DWORD>(left) : (1u << 30);
-    check(::WriteFile(file, bytes.data() + done, piece, &written, nullptr) && written > 0, "write " + path);
-    done += written;
-  }
-  if (size > bytes.size()) {
-    // Sparse where the file system can, so that a gigabyte of zeros is cheap.
+  const auto write_all = [&](const std::string& part) {
+    std::size_t done = 0;
+    while (done < part.size()) {
+      const std::size_t left = part.size() - done;
+      DWORD written = 0;
+      const DWORD piece = left < (1u << 30) ? static_cast<DWORD>(left) : (1u << 30);
+      check(::WriteFile(file, part.data() + done, piece, &written, nullptr) && written > 0, "write " + path);
+      done += written;
+    }
+  };
+  write_all(bytes);
+  if (size > bytes.size() + end.size()) {
     DWORD returned = 0;
     ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
-    LARGE_INTEGER end;
-    end.QuadPart = static_cast<LONGLONG>(size);
-    check(::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file), "extend " + path);
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(size - end.size());
+    check(::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(file), "extend " + path);
   }
+  write_all(end);
   ::CloseHandle(file);
 }
 
@@ -88,6 +94,45 @@ Folder make_folder() {
 void remove_folder(const Folder& folder) {
   std::error_code ignored;
   std::filesystem::remove_all(folder.root, ignored);
+}
+
+// Gives the file the modification time `seconds` (since 1970); false when it
+// does not keep it.
+bool set_time(const std::string& path, std::int64_t seconds) {
+  const HANDLE file = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES, share_all, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  // A FILETIME counts tenths of microseconds from 1601.
+  const std::uint64_t ticks = (static_cast<std::uint64_t>(seconds) + 11644473600u) * 10000000u;
+  FILETIME time = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)}, kept = {};
+  const bool held = ::SetFileTime(file, nullptr, &time, &time) && ::GetFileTime(file, nullptr, nullptr, &kept) &&
+                    kept.dwLowDateTime == time.dwLowDateTime && kept.dwHighDateTime == time.dwHighDateTime;
+  ::CloseHandle(file);
+  return held;
+}
+
+// Whether a file extended by 64 MiB in the temporary folder keeps its zero
+// bytes as a hole, taking (next to) no room on the disk. The room it takes
+// is the smaller of two figures: Windows gives a sparse file's in both,
+// Wine only in its allocation size (its compressed size is the file's).
+bool holes_stay_holes() {
+  static const bool stay = [] {
+    const Folder folder = make_folder();
+    const std::string path = folder.work + "\\extended";
+    write_file(path, "", std::uint64_t{64} << 20);
+    ULARGE_INTEGER compressed = {};
+    ::SetLastError(NO_ERROR);
+    compressed.LowPart = ::GetCompressedFileSizeA(path.c_str(), &compressed.HighPart);
+    if (compressed.LowPart == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR) compressed.QuadPart = ~0ull;
+    FILE_STANDARD_INFO standard = {};
+    const HANDLE file = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr, OPEN_EXISTING, 0, nullptr);
+    const bool known = file != INVALID_HANDLE_VALUE && ::GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard);
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    const std::uint64_t allocated = known ? static_cast<std::uint64_t>(standard.AllocationSize.QuadPart) : ~0ull;
+    remove_folder(folder);
+    return (compressed.QuadPart < allocated ? compressed.QuadPart : allocated) < (1u << 20);
+  }();
+  return stay;
 }
 
 std::wstring widen(const std::string& text) {
@@ -163,8 +208,10 @@ Process start(const std::string& program, const Folder& folder, const Setup& set
   startup.hStdError = (setup.closed_descriptors & 4u) ? nullptr : err;
   PROCESS_INFORMATION information = {};
   const std::wstring work = widen(folder.work);
-  // Wine now and then fails a start with an internal error when the machine
-  // is busy; one that cannot start fails every time.
+  // Wine on a busy machine now and then fails a start with an internal
+  // error: the new process could not map its shared user data ("failed to
+  // map the shared user data: c0000018", Wine says on standard error, even
+  // with its messages off). One that cannot start fails every time.
   bool started = false;
   DWORD error = 0;
   for (int attempt = 0; attempt < 5 && !started; ++attempt) {
@@ -187,6 +234,43 @@ using Clock = std::chrono::steady_clock;
 
 Clock::time_point deadline() { return Clock::now() + std::chrono::seconds(deadline_seconds); }
 
+// A start may also succeed while the program never runs: Wine's loader ends
+// the process with its status when a DLL fails to load or to initialise,
+// and a process whose Wine side dies ends with status 0 and no trace. The
+// programs always leave one: they create their output file before anything
+// can fail, say why on standard error when they fail, and --help and
+// --version write to standard output. A run that shows no sign of the
+// program is started again, a few times; then it fails as not started.
+constexpr int start_attempts = 5;
+
+// Why the ended run shows that the program never ran; empty when it ran.
+// `silence_shows`: a run of the program would have left a trace that this
+// one did not have to be told apart by (no output file stood there before,
+// and none is there now; or the run could not end on its own).
+std::string not_started(const Run& run, bool silence_shows) {
+  switch (static_cast<DWORD>(run.status)) {
+    case 0xC0000018: return "status 0xC0000018 (STATUS_CONFLICTING_ADDRESSES), the loader's";
+    case 0xC000007B: return "status 0xC000007B (STATUS_INVALID_IMAGE_FORMAT), the loader's";
+    case 0xC0000135: return "status 0xC0000135 (STATUS_DLL_NOT_FOUND), the loader's";
+    case 0xC0000138: return "status 0xC0000138 (STATUS_ORDINAL_NOT_FOUND), the loader's";
+    case 0xC0000139: return "status 0xC0000139 (STATUS_ENTRYPOINT_NOT_FOUND), the loader's";
+    case 0xC0000142: return "status 0xC0000142 (STATUS_DLL_INIT_FAILED), the loader's";
+  }
+  if (silence_shows && (run.status == 0 || run.status == 1) && run.error.empty() && run.standard_output.empty()) {
+    return "status " + std::to_string(run.status) + " and no trace: no output file, nothing on standard output or error";
+  }
+  return "";
+}
+
+// Throws, saying why, once the last start has shown no sign of the program.
+void expect_started(const std::string& program, const std::string& why, int attempt) {
+  if (!why.empty() && attempt == start_attempts) {
+    throw std::runtime_error("the program did not start: " + program + " ended with " + why + ", on each of " +
+                             std::to_string(start_attempts) + " starts");
+  }
+  if (!why.empty()) ::Sleep(100);
+}
+
 // Waits for the program until `until`, and ends it there unless told not
 // to. True once it has ended.
 bool finish(Process& process, Run& result, Clock::time_point until, bool kill_at_deadline = true) {
@@ -208,7 +292,8 @@ bool finish(Process& process, Run& result, Clock::time_point until, bool kill_at
   return true;
 }
 
-void collect(const Folder& folder, const std::string& name, const std::string& tag, Run& result) {
+// An input that the setup extended is not read back.
+void collect(const Folder& folder, const std::string& name, const std::string& tag, Run& result, bool read_input = true) {
   const std::string out_path = folder.work + "\\" + name + ".out";
   const std::string in_path = folder.work + "\\" + name + ".in";
   const DWORD out_attributes = ::GetFileAttributesA(out_path.c_str());
@@ -221,7 +306,7 @@ void collect(const Folder& folder, const std::string& name, const std::string& t
   }
   const DWORD in_attributes = ::GetFileAttributesA(in_path.c_str());
   result.input_exists = in_attributes != INVALID_FILE_ATTRIBUTES;
-  if (in_attributes != INVALID_FILE_ATTRIBUTES && (in_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+  if (read_input && in_attributes != INVALID_FILE_ATTRIBUTES && (in_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     result.input = read_file(in_path);
   }
   result.error = text_lines(read_file(folder.root + "\\" + tag + ".stderr"));
@@ -306,12 +391,20 @@ std::string unsupported(const Setup& setup) {
     return "Windows has one kind of file lock, LockFileEx, which the runs take themselves: a caller's lock on "
            "the output makes a run wait, and one on the input makes its reads fail";
   }
+  const bool extended = (setup.input && setup.input_size > setup.input->size()) ||
+                        (setup.output == OutputSlot::old_file && setup.old_output_size > setup.old_output.size());
+  if (extended && !holes_stay_holes()) {
+    return "the temporary folder's file system allocates the zero bytes that extend a file (no sparse files), "
+           "so an extended file would be written out in full";
+  }
   return "";
 }
 
 bool under_wine() {
   return ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
 }
+
+std::string emulator() { return ""; }
 
 Run run(const std::string& program, const std::string& name, const Setup& setup) {
   const std::string why = unsupported(setup);
@@ -320,7 +413,7 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   const std::string in_path = folder.work + "\\" + name + ".in";
   const std::string out_path = folder.work + "\\" + name + ".out";
 
-  if (setup.input) write_file(in_path, *setup.input, setup.input_size);
+  if (setup.input) write_file(in_path, *setup.input, setup.input_size, setup.input_end);
   HANDLE held_input = INVALID_HANDLE_VALUE;
   if (setup.input_slot == InputSlot::held_unshared) {
     EXPECT_TRUE(setup.input.has_value()) << "the test holds an input file";
@@ -330,7 +423,10 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   const std::string in_name = name + ".in";
   switch (setup.output) {
     case OutputSlot::absent: break;
-    case OutputSlot::old_file: write_file(out_path, setup.old_output, 0); break;
+    case OutputSlot::old_file:
+      write_file(out_path, setup.old_output, setup.old_output_size);
+      if (setup.old_output_time != 0) check(set_time(out_path, setup.old_output_time), "set the time of " + out_path);
+      break;
     case OutputSlot::directory: check(::CreateDirectoryA(out_path.c_str(), nullptr), "create " + out_path); break;
     case OutputSlot::hard_link_to_input: check(::CreateHardLinkA(out_path.c_str(), in_path.c_str(), nullptr), "link"); break;
     case OutputSlot::symlink_to_input:
@@ -349,10 +445,17 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   }
 
   Run result;
-  Process process = start(program, folder, setup, "run");
-  finish(process, result, deadline());
+  for (int attempt = 1;; ++attempt) {
+    result = Run{};
+    Process process = start(program, folder, setup, "run");
+    finish(process, result, deadline());
+    collect(folder, name, "run", result, false);
+    const std::string unstarted = not_started(result, setup.output == OutputSlot::absent && !result.output_exists);
+    expect_started(program, unstarted, attempt);
+    if (unstarted.empty()) break;
+  }
   if (held_input != INVALID_HANDLE_VALUE) ::CloseHandle(held_input);
-  collect(folder, name, "run", result);
+  collect(folder, name, "run", result, !setup.input || setup.input_size <= setup.input->size());
   remove_folder(folder);
   return result;
 }
@@ -374,10 +477,21 @@ TwoRuns run_two_at_once(const std::string& program, const std::string& name, con
   DWORD written = 0;
   check(::WriteFile(first, first_input.data(), static_cast<DWORD>(first_input.size()), &written, nullptr), "write");
 
-  Process second = start(program, folder, second_setup, "second");
   // The second run may not finish, nor touch the file, while the output is
-  // held; give it time to show whether it does.
-  const bool second_ended = finish(second, runs.second, Clock::now() + std::chrono::milliseconds(300), false);
+  // held; give it time to show whether it does. One that ends without a
+  // word never ran.
+  Process second;
+  bool second_ended = false;
+  for (int attempt = 1;; ++attempt) {
+    runs.second = Run{};
+    second = start(program, folder, second_setup, "second");
+    second_ended = finish(second, runs.second, Clock::now() + std::chrono::milliseconds(300), false);
+    if (!second_ended) break;
+    collect(folder, name, "second", runs.second);
+    const std::string unstarted = not_started(runs.second, true);
+    expect_started(program, unstarted, attempt);
+    if (unstarted.empty()) break;
+  }
   EXPECT_FALSE(second_ended) << "the second run ended while the output's lock was held";
   LARGE_INTEGER size = {};
   check(::GetFileSizeEx(first, &size), "size");
@@ -431,7 +545,7 @@ Run run_stopped_from_console(const std::string& program, const std::string& name
     ::UnlockFileEx(holder, 0, MAXDWORD, MAXDWORD, &whole);
     ::CloseHandle(holder);
   }
-  collect(folder, name, "run", result);
+  collect(folder, name, "run", result, !setup.input || setup.input_size <= setup.input->size());
   remove_folder(folder);
   return result;
 }

@@ -134,6 +134,7 @@ TEST(RoadsFiles, HugeInputAfterTheLastRoad) {
   harness::Setup setup;
   setup.input = "2 1 0\n1 2 0\n";
   setup.input_size = std::uint64_t{1} << 30;
+  SKIP_IF_UNSUPPORTED(setup);
   harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, "1 ");

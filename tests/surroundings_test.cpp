@@ -239,7 +239,9 @@ TEST_P(Surroundings, InputWithNoDescriptorLeft) {
   EXPECT_TRUE(run.output_exists);
 }
 
-// An earlier answer is emptied in place, whether this run answers or fails.
+// An earlier answer is emptied in place, whether this run answers or fails;
+// also one dated after 2038, whose time a 32-bit build without 64-bit times
+// cannot read (its fstat fails, and the file is taken for a device).
 TEST_P(Surroundings, OldOutputIsReplacedWhole) {
   const Program& p = GetParam();
   harness::Setup setup;
@@ -249,6 +251,14 @@ TEST_P(Surroundings, OldOutputIsReplacedWhole) {
   expect_answer(harness::run(p.path, p.name, setup), p.small_answer);
   setup.input_slot = unopenable;
   expect_failure(harness::run(p.path, p.name, setup), p.cannot_open + unopenable_reason + p.after_reason);
+
+  harness::Setup dated;
+  dated.input = p.small_input;
+  dated.output = OutputSlot::old_file;
+  dated.old_output = "an earlier answer dated 2040, longer than the new one";
+  dated.old_output_time = 2208988800;  // 2040-01-01
+  SKIP_IF_UNSUPPORTED(dated);
+  expect_answer(harness::run(p.path, p.name, dated), p.small_answer);
 }
 
 // Every signal that someone outside may send to end a run, by the name the
