@@ -13,6 +13,20 @@
 
 namespace harness {
 
+// True in a build under AddressSanitizer, whose runtime needs address space,
+// descriptors and system calls of its own in every program it runs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
 // What stands where the program's input file goes.
 enum class InputSlot {
   file,          // a regular file with the input's bytes (or none, without an input)

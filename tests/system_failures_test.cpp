@@ -28,21 +28,10 @@ TEST(SystemFailures, NotOnWindows) { GTEST_SKIP() << "the system-call tracer (st
 namespace {
 
 using harness::OutputSlot;
+using harness::address_sanitizer;
 
 // strace, as the configure step found it; empty when it did not.
 constexpr const char* strace_path = STRACE_PATH;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-#else
-constexpr bool address_sanitizer = false;
-#endif
 
 // ---- Running under strace, and reading its log.
 
