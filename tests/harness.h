@@ -13,6 +13,20 @@
 
 namespace harness {
 
+// True in a build under AddressSanitizer, whose runtime needs address space,
+// descriptors and system calls of its own in every program it runs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
 // What stands where the program's input file goes.
 enum class InputSlot {
   file,          // a regular file with the input's bytes (or none, without an input)
@@ -76,6 +90,20 @@ struct Setup {
   // its first write to a descriptor above 2 (its output) returns: a signal in
   // the middle of the answer, at the same point on every run.
   int signal_after_first_write = 0;
+  // When not empty, the program runs under this command, such as strace with
+  // its options: these words come first, then an emulator's, then the
+  // program's. A word "@log" stands for a file beside the program's folder,
+  // whose bytes come back in `Run::log`.
+  std::vector<std::string> tracer;
+  // When `count` is set, the program runs traced (ptrace), and the
+  // `occurrence`th call (from 1) of the system call numbered `call` has its
+  // count, the third argument, cut to `count` before the system runs it: a
+  // real short read or write, as a pipe, a signal or a file-size limit gives.
+  struct ShortCount {
+    long call = 0;
+    int occurrence = 0;
+    std::uint64_t count = 0;
+  } short_count;
   // With `signal_after_first_write`: this second signal is sent to the
   // program's thread the moment the stop's line starts on standard error,
   // while the first signal's stop is under way.
@@ -100,16 +128,18 @@ struct Run {
                              // that the setup did not extend
   std::string error;         // everything written to standard error
   std::string standard_output;
+  std::string log;           // the tracer's log (`Setup::tracer`)
 };
 
 // Why this system cannot set up `setup`, empty when it can. FIFOs, signals,
 // resource limits, ptrace, bind mounts, flock and /dev/full have no Windows
 // counterpart, and symbolic links only where Windows lets the test make
 // them; share modes have no POSIX one; under an emulator such as qemu-user,
-// address-space and open-files limits would bind the emulator. A file
-// extended with zero bytes needs a file system that leaves them as a hole
-// (a sparse file), and a time after 2038 one that holds it. run() refuses
-// such a setup.
+// address-space and open-files limits would bind the emulator, and a tracer
+// would trace the emulator; short counts are set where the harness knows
+// the count's register. A file extended with zero bytes needs a file system
+// that leaves them as a hole (a sparse file), and a time after 2038 one that
+// holds it. run() refuses such a setup.
 std::string unsupported(const Setup& setup);
 
 // Skips the test, with the reason, when this system cannot set up `setup`.

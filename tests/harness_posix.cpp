@@ -1,5 +1,5 @@
 // The harness on POSIX systems: fork and exec, waitpid with a deadline,
-// FIFOs, resource limits and ptrace.
+// FIFOs, resource limits, a tracer's command and ptrace.
 #include "harness.h"
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,7 +137,9 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
   std::signal(SIGPIPE, SIG_IGN);
   const std::string err_path = folder.root + "/" + tag + ".stderr";
   const std::string out_path = folder.root + "/" + tag + ".stdout";
-  std::vector<std::string> words = program_launcher();
+  std::vector<std::string> words;
+  for (const std::string& word : setup.tracer) words.push_back(word == "@log" ? folder.root + "/" + tag + ".log" : word);
+  for (const std::string& word : program_launcher()) words.push_back(word);
   words.push_back(program);
   words.insert(words.end(), setup.args.begin(), setup.args.end());
   std::vector<char*> argv;
@@ -181,7 +184,8 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
       const struct rlimit limit = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
       if (::setrlimit(resource, &limit) != 0) ::_exit(127);
     }
-    if (setup.signal_after_first_write != 0 && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(cannot_trace);
+    const bool traced = setup.signal_after_first_write != 0 || setup.short_count.count != 0;
+    if (traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(cannot_trace);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -214,12 +218,35 @@ bool finish(pid_t pid, Run& result, Clock::time_point until, bool kill_at_deadli
   return true;
 }
 
+// Sets the count, the third argument, of the system call a traced program
+// is stopped at the entry of; false where the harness does not know the
+// count's register.
+bool set_count(pid_t pid, std::uint64_t count) {
+#if defined(__x86_64__) || defined(__i386__)
+  struct user_regs_struct registers;
+  if (::ptrace(PTRACE_GETREGS, pid, nullptr, &registers) != 0) return false;
+#if defined(__x86_64__)
+  registers.rdx = count;
+#else
+  registers.edx = static_cast<long>(count);
+#endif
+  return ::ptrace(PTRACE_SETREGS, pid, nullptr, &registers) == 0;
+#else
+  (void)pid, (void)count;
+  return false;
+#endif
+}
+
 // Runs a program started under PTRACE_TRACEME to its end, or kills it at
 // `until`. It is stopped at every system call until its first write to a
-// descriptor above 2 returns; then it is sent `signal` and let go. Signals
-// meant for it before that are let through.
-void trace(pid_t pid, int signal, int second_signal, Run& result, Clock::time_point until) {
-  bool started = false, in_output_write = false, stopping = false;
+// descriptor above 2 returns (then it is sent `signal`), or until the call
+// of `short_count` returns (its count cut on entry); then it is let go.
+// With a second signal, it is traced on until the stop's line is written.
+// Signals meant for it before that are let through.
+void trace(pid_t pid, int signal, int second_signal, const Setup::ShortCount& short_count, Run& result,
+           Clock::time_point until) {
+  bool started = false, in_output_write = false, stopping = false, in_short_call = false;
+  int calls_seen = 0;
   int wstatus = 0;
   for (;;) {
     const pid_t got = ::waitpid(pid, &wstatus, WNOHANG);
@@ -259,8 +286,17 @@ void trace(pid_t pid, int signal, int second_signal, Run& result, Clock::time_po
             return;
           }
           stopping = true;
+        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && in_short_call) {
+          check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
+          finish(pid, result, until);
+          return;
         } else if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-          in_output_write = info.entry.nr == SYS_write && info.entry.args[0] > 2;
+          in_output_write = signal != 0 && info.entry.nr == SYS_write && info.entry.args[0] > 2;
+          if (short_count.count != 0 && static_cast<long>(info.entry.nr) == short_count.call &&
+              ++calls_seen == short_count.occurrence) {
+            in_short_call = true;
+            if (info.entry.args[2] > short_count.count) check(set_count(pid, short_count.count), "ptrace");
+          }
         }
       }
     } else {
@@ -317,6 +353,7 @@ void collect(const Folder& folder, const std::string& name, const std::string& t
   if (read_input && result.input_exists && S_ISREG(st.st_mode)) result.input = read_file(in_path);
   result.error = read_file(folder.root + "/" + tag + ".stderr");
   result.standard_output = read_file(folder.root + "/" + tag + ".stdout");
+  result.log = read_file(folder.root + "/" + tag + ".log");
 }
 
 }  // namespace
@@ -374,8 +411,8 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     output_reader = -1;
     if (input_writer >= 0) write_fifo(input_writer, *setup.input);
   }
-  if (setup.signal_after_first_write != 0) {
-    trace(pid, setup.signal_after_first_write, setup.second_signal_in_stop, result, deadline());
+  if (setup.signal_after_first_write != 0 || setup.short_count.count != 0) {
+    trace(pid, setup.signal_after_first_write, setup.second_signal_in_stop, setup.short_count, result, deadline());
   } else if (setup.signal_when_waiting != 0) {
     EXPECT_FALSE(setup.old_output.empty()) << "an emptied output shows that the program waits on its input";
     const Clock::time_point until = deadline();
@@ -440,6 +477,11 @@ std::string unsupported(const Setup& setup) {
 #if defined(PROGRAM_EMULATOR_NAME)
   if (setup.address_space_limit != 0) return "an address-space limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
   if (setup.open_files_limit != 0) return "an open-files limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
+  if (!setup.tracer.empty()) return "a tracer would trace " PROGRAM_EMULATOR_NAME ", which runs the program, and not the program's own calls";
+  if (setup.short_count.count != 0) return PROGRAM_EMULATOR_NAME " offers no ptrace to cut a call's count with";
+#endif
+#if !defined(__x86_64__) && !defined(__i386__)
+  if (setup.short_count.count != 0) return "the harness knows the register of a system call's count on x86 only";
 #endif
   const bool extended = (setup.input && setup.input_size > setup.input->size()) ||
                         (setup.output == OutputSlot::old_file && setup.old_output_size > setup.old_output.size());

@@ -15,19 +15,7 @@ namespace {
 
 using harness::InputSlot;
 using harness::OutputSlot;
-
-// AddressSanitizer's runtime needs address space and descriptors of its own.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-#else
-constexpr bool address_sanitizer = false;
-#endif
+using harness::address_sanitizer;
 
 // An input file that exists but cannot be opened, and the system's reason:
 // a symbolic link to itself on POSIX systems; on Windows, which reports

@@ -1,0 +1,584 @@
+// The three programs when the system itself fails. strace's fault injection
+// makes one system call of a run fail at a time: particular calls, with the
+// lines they must give, and a sweep over every call a run makes, at each of
+// its occurrences, with each error it can plausibly return, and read and
+// write given short counts.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+
+// strace and ptrace are Linux's; Windows' calls are not made to fail here.
+TEST(SystemFailures, NotOnWindows) { GTEST_SKIP() << "the system-call tracer (strace, ptrace) is Linux's"; }
+
+#else
+
+#include <sys/syscall.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using harness::OutputSlot;
+using harness::address_sanitizer;
+
+// strace, as the configure step found it; empty when it did not.
+constexpr const char* strace_path = STRACE_PATH;
+
+// ---- Running under strace, and reading its log.
+
+// strace's words before the program's. LeakSanitizer cannot stop a program
+// that strace already traces, so under AddressSanitizer it is off.
+std::vector<std::string> strace_words(const std::vector<std::string>& options) {
+  std::vector<std::string> words = {strace_path, "-f", "-qq"};
+  if (address_sanitizer) words.insert(words.end(), {"-E", "ASAN_OPTIONS=detect_leaks=0"});
+  words.insert(words.end(), options.begin(), options.end());
+  words.push_back("--");
+  return words;
+}
+
+// One line of a log of strace -f: `pid name(arguments) = result`.
+struct Call {
+  std::string name;
+  std::string arguments;  // between the parentheses
+  std::string result;     // after " = "
+  int occurrence = 0;     // this call is the occurrence'th of its name in the run, from 1
+  std::string line;
+
+  std::string first_argument() const { return arguments.substr(0, arguments.find(',')); }
+  // The first string argument, without its quotes; empty when there is none.
+  std::string path() const {
+    const std::size_t open = arguments.find('"');
+    if (open == std::string::npos) return "";
+    return arguments.substr(open + 1, arguments.find('"', open + 1) - open - 1);
+  }
+  long value() const { return std::strtol(result.c_str(), nullptr, 10); }
+};
+
+std::vector<Call> parse_log(const std::string& log) {
+  std::vector<Call> calls;
+  std::map<std::string, int> seen;
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(start, end - start);
+    start = end + 1;
+    // The pid, then the call; signals (`--- SIGxxx ---`) and exits are no calls.
+    const std::size_t name_at = line.find_first_not_of(' ', line.find(' '));
+    if (name_at == std::string::npos) continue;
+    // strace pads short calls before " = " to a column.
+    const std::size_t open = line.find('(', name_at);
+    const std::size_t equals = line.rfind(" = ");
+    if (open == std::string::npos || equals == std::string::npos || equals < open) continue;
+    const std::size_t close = line.find_last_not_of(' ', equals);
+    if (line[close] != ')') continue;
+    Call call;
+    call.name = line.substr(name_at, open - name_at);
+    if (call.name.empty() || call.name[0] == '-' || call.name[0] == '<') continue;
+    call.arguments = line.substr(open + 1, close - open - 1);
+    call.result = line.substr(equals + 3);
+    call.occurrence = ++seen[call.name];
+    call.line = call.name + "(" + call.arguments + ") = " + call.result;
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+// The program's own calls begin where a run and a --version run of the same
+// program part: everything before is the dynamic loader's and the C and C++
+// runtimes' start-up, which reads no argument.
+std::size_t first_own_call(const std::vector<Call>& run, const std::vector<Call>& version_run) {
+  std::size_t i = 0;
+  while (i < run.size() && i < version_run.size() && run[i].name == version_run[i].name) ++i;
+  return i;
+}
+
+// ---- The programs and their set-ups.
+
+struct Program {
+  const char* name;
+  std::string path;
+  std::string input, refused;  // an input with an answer of several writes, where the program has them; one it refuses
+  std::string small;           // an input with a short answer
+};
+
+std::string brief_input() {
+  std::string message;
+  while (message.size() < 9990) message += "http://abcdefghij/klm ";
+  message.resize(9990);
+  return "10000\n" + message + "\n";
+}
+
+// n and k give an answer of about 150 kB: three writes of haircut's buffer.
+std::string haircut_input() { return "25000 25000\n"; }
+
+// A chain of towns: an input of six reads and an answer of three writes,
+// where roads' tables hold that many towns.
+std::string roads_input() {
+  constexpr int towns = ROADS_CAPACITY < 25000 ? ROADS_CAPACITY : 25000;
+  std::string input = std::to_string(towns) + " " + std::to_string(towns - 1) + " 0\n";
+  for (int i = 1; i < towns; ++i) input += std::to_string(i) + " " + std::to_string(i + 1) + " 0\n";
+  return input;
+}
+
+std::vector<Program> programs() {
+  return {
+      {"brief", BRIEF_PATH, brief_input(), "0\nabc\n", "5\nab\n"},
+      {"haircut", HAIRCUT_PATH, haircut_input(), "1 1\n", "10 3\n"},
+      {"roads", ROADS_PATH, roads_input(), "x\n", "3 1 0\n2 3 0\n"},
+  };
+}
+
+enum class Kind { answer, refused, no_input, old_longer, link_to_input };
+
+struct Scenario {
+  Program program;
+  Kind kind;
+  const char* name;
+};
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.program.name << "_" << s.name; }
+
+// An old output longer than any answer to the small inputs.
+const std::string old_output = "an earlier answer, longer than any answer to the small inputs\n";
+
+harness::Setup make_setup(const Scenario& s) {
+  harness::Setup setup;
+  switch (s.kind) {
+    case Kind::answer: setup.input = s.program.input; break;
+    case Kind::refused: setup.input = s.program.refused; break;
+    case Kind::no_input: break;
+    case Kind::old_longer:
+      setup.input = s.program.small;
+      setup.output = OutputSlot::old_file;
+      setup.old_output = old_output;
+      break;
+    case Kind::link_to_input:
+      setup.input = s.program.small;
+      setup.output = OutputSlot::symlink_to_input;
+      break;
+  }
+  return setup;
+}
+
+std::vector<Scenario> setups() {
+  std::vector<Scenario> all;
+  for (const Program& p : programs()) {
+    all.push_back({p, Kind::answer, "answer"});
+    all.push_back({p, Kind::refused, "refused"});
+    if (std::string(p.name) == "roads") all.push_back({p, Kind::no_input, "no_input"});
+    all.push_back({p, Kind::old_longer, "old_output_longer"});
+    all.push_back({p, Kind::link_to_input, "output_linked_to_input"});
+  }
+  return all;
+}
+
+std::string setup_name(const testing::TestParamInfo<Scenario>& info) {
+  return std::string(info.param.program.name) + "_" + info.param.name;
+}
+
+// Why strace cannot inject failures into the programs here; empty when it
+// can. Tried once, on a run of brief.
+std::string why_no_strace() {
+  static const std::string why = [] {
+    if (*strace_path == '\0') return std::string("strace was not found on PATH when the build was configured");
+    harness::Setup setup;
+    setup.input = "5\nab\n";
+    setup.tracer = strace_words({"-o", "@log"});
+    const std::string unsupported = harness::unsupported(setup);
+    if (!unsupported.empty()) return unsupported;
+    const harness::Run run = harness::run(BRIEF_PATH, "brief", setup);
+    if (run.log.find("execve(") == std::string::npos) {
+      return "strace cannot trace the programs here: " + run.error.substr(0, run.error.find('\n'));
+    }
+    return std::string();
+  }();
+  return why;
+}
+
+#define SKIP_WITHOUT_STRACE()                                             \
+  do {                                                                    \
+    const std::string why_not = why_no_strace();                          \
+    if (!why_not.empty()) GTEST_SKIP() << why_not;                        \
+  } while (false)
+
+// A run as strace logs it.
+struct Recorded {
+  harness::Run run;
+  std::vector<Call> calls;
+  std::size_t own = 0;  // the index of the program's first own call
+};
+
+Recorded record(const std::string& path, const std::string& name, harness::Setup setup) {
+  setup.tracer = strace_words({"-o", "@log"});
+  Recorded recorded;
+  recorded.run = harness::run(path, name, setup);
+  recorded.calls = parse_log(recorded.run.log);
+  setup.args = {"--version"};
+  const std::vector<Call> version_run = parse_log(harness::run(path, name, setup).log);
+  recorded.own = first_own_call(recorded.calls, version_run);
+  return recorded;
+}
+
+// Runs the program with the occurrence'th call of `name` failing with `error`
+// (a name as strace knows it, such as EIO).
+harness::Run run_failing(const std::string& path, const std::string& program, harness::Setup setup, const Call& call,
+                         const std::string& error) {
+  setup.tracer = strace_words({"-o", "@log", "-e", "trace=" + call.name, "-e",
+                               "inject=" + call.name + ":error=" + error + ":when=" + std::to_string(call.occurrence)});
+  return harness::run(path, program, setup);
+}
+
+// True when the call's first argument is one of `descriptors`.
+bool on_descriptor(const Call& call, const std::set<long>& descriptors) {
+  const std::string first = call.first_argument();
+  return !first.empty() && first.find_first_not_of("0123456789") == std::string::npos &&
+         descriptors.count(std::strtol(first.c_str(), nullptr, 10)) != 0;
+}
+
+// The descriptors open on the output file before each call: those the open
+// of `output` gave, and their duplicates, until they are closed.
+std::vector<std::set<long>> output_descriptors(const std::vector<Call>& calls, const std::string& output) {
+  std::vector<std::set<long>> before(calls.size());
+  std::set<long> open;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const Call& call = calls[i];
+    before[i] = open;
+    const long result = call.value();
+    const bool on_output = on_descriptor(call, open);
+    if ((call.name == "open" || call.name == "openat" || call.name == "openat2" || call.name == "creat") && result >= 0 &&
+        call.path() == output) {
+      open.insert(result);
+    } else if (call.name == "close" && on_output) {
+      open.erase(std::strtol(call.first_argument().c_str(), nullptr, 10));
+    } else if (on_output && result >= 0 &&
+               (call.name.compare(0, 3, "dup") == 0 || (call.name.compare(0, 5, "fcntl") == 0 && call.arguments.find("F_DUPFD") != std::string::npos))) {
+      open.insert(result);
+    }
+  }
+  return before;
+}
+
+// A call that asks for a file's status: stat, fstat, newfstatat, statx...
+bool is_stat(const Call& call) { return call.name.find("stat") != std::string::npos; }
+
+// ---- Particular failures and their lines.
+
+class SystemFailures : public testing::TestWithParam<Program> {};
+
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+std::string program_name(const testing::TestParamInfo<Program>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Programs, SystemFailures, testing::ValuesIn(programs()), program_name);
+
+// The calls of a recorded run that examine the output file: the stat calls
+// on a descriptor of it.
+std::vector<Call> output_examinations(const Recorded& recorded, const std::string& output) {
+  const std::vector<std::set<long>> descriptors = output_descriptors(recorded.calls, output);
+  std::vector<Call> found;
+  for (std::size_t i = recorded.own; i < recorded.calls.size(); ++i) {
+    const Call& call = recorded.calls[i];
+    if (is_stat(call) && on_descriptor(call, descriptors[i]) && call.path().empty()) found.push_back(call);
+  }
+  return found;
+}
+
+// A query about the output that the system cannot answer stops the run
+// before anything is emptied: an old output keeps its bytes, and an output
+// that links to the input leaves the input whole.
+TEST_P(SystemFailures, OutputThatCannotBeExamined) {
+  SKIP_WITHOUT_STRACE();
+  const Program& p = GetParam();
+  const std::string output = std::string(p.name) + ".out";
+  for (const OutputSlot slot : {OutputSlot::old_file, OutputSlot::symlink_to_input}) {
+    SCOPED_TRACE(slot == OutputSlot::old_file ? "an old output" : "the output a symbolic link to the input");
+    harness::Setup setup;
+    setup.input = p.small;
+    setup.output = slot;
+    setup.old_output = old_output;
+    const Recorded recorded = record(p.path, p.name, setup);
+    const std::vector<Call> examinations = output_examinations(recorded, output);
+    ASSERT_FALSE(examinations.empty()) << "no stat call on the output in:\n" << recorded.run.log;
+    for (const Call& call : examinations) {
+      for (const auto& [error, number] : {std::pair<const char*, int>{"EOVERFLOW", EOVERFLOW}, {"EIO", EIO}}) {
+        SCOPED_TRACE(call.line + " failing with " + error);
+        const harness::Run run = run_failing(p.path, p.name, setup, call, error);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.error, std::string(p.name) + ": cannot examine " + output + ": " + std::strerror(number) + "\n");
+        EXPECT_EQ(run.input, p.small);
+        if (slot == OutputSlot::old_file) {
+          EXPECT_EQ(run.output, old_output);
+        }
+      }
+    }
+  }
+}
+
+// The input looked up for the same-file check cannot be examined: the run
+// cannot tell the two apart, and stops before it empties the hard-linked pair.
+TEST_P(SystemFailures, InputThatCannotBeExaminedInTheSameFileCheck) {
+  SKIP_WITHOUT_STRACE();
+  const Program& p = GetParam();
+  const std::string input = std::string(p.name) + ".in";
+  harness::Setup setup;
+  setup.input = p.small;
+  setup.output = OutputSlot::hard_link_to_input;
+  const Recorded recorded = record(p.path, p.name, setup);
+  const Call* lookup = nullptr;
+  for (std::size_t i = recorded.own; i < recorded.calls.size() && !lookup; ++i) {
+    if (is_stat(recorded.calls[i]) && recorded.calls[i].path() == input) lookup = &recorded.calls[i];
+  }
+  ASSERT_NE(lookup, nullptr) << "no stat call on " << input << " in:\n" << recorded.run.log;
+  SCOPED_TRACE(lookup->line + " failing with EIO");
+  const harness::Run run = run_failing(p.path, p.name, setup, *lookup, "EIO");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error, std::string(p.name) + ": cannot examine " + input + ": " + std::strerror(EIO) + "\n");
+  EXPECT_EQ(run.input, p.small);
+  EXPECT_EQ(run.output, p.small);
+}
+
+// A close that reports a failed write-back (a network file system's EIO or
+// EDQUOT) leaves no answer behind.
+TEST_P(SystemFailures, CloseOfTheOutputFails) {
+  SKIP_WITHOUT_STRACE();
+  const Program& p = GetParam();
+  const std::string output = std::string(p.name) + ".out";
+  harness::Setup setup;
+  setup.input = p.small;
+  const Recorded recorded = record(p.path, p.name, setup);
+  ASSERT_EQ(recorded.run.status, 0) << recorded.run.error;
+  // The close of the descriptor that the output's open gave.
+  long descriptor = -1;
+  const Call* close = nullptr;
+  for (std::size_t i = recorded.own; i < recorded.calls.size() && !close; ++i) {
+    const Call& call = recorded.calls[i];
+    if (descriptor < 0 && call.name.compare(0, 4, "open") == 0 && call.path() == output) descriptor = call.value();
+    if (descriptor >= 0 && call.name == "close" && call.first_argument() == std::to_string(descriptor)) close = &call;
+  }
+  ASSERT_NE(close, nullptr) << "no close of the output in:\n" << recorded.run.log;
+  for (const auto& [error, number] : {std::pair<const char*, int>{"EIO", EIO}, {"EDQUOT", EDQUOT}}) {
+    SCOPED_TRACE(close->line + " failing with " + error);
+    const harness::Run run = run_failing(p.path, p.name, setup, *close, error);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, std::string(p.name) + ": cannot write " + output + ": " + std::strerror(number) + "\n");
+    EXPECT_TRUE(run.output_exists);
+    EXPECT_EQ(run.output, "") << "the answer is left in " << output;
+  }
+}
+
+// Emptying an old output fails: the line says so, and the old bytes stay.
+TEST_P(SystemFailures, OutputThatCannotBeEmptied) {
+  SKIP_WITHOUT_STRACE();
+  const Program& p = GetParam();
+  const std::string output = std::string(p.name) + ".out";
+  harness::Setup setup;
+  setup.input = p.small;
+  setup.output = OutputSlot::old_file;
+  setup.old_output = old_output;
+  const Recorded recorded = record(p.path, p.name, setup);
+  const Call* empty = nullptr;
+  for (std::size_t i = recorded.own; i < recorded.calls.size() && !empty; ++i) {
+    if (recorded.calls[i].name.find("truncate") != std::string::npos) empty = &recorded.calls[i];
+  }
+  ASSERT_NE(empty, nullptr) << "no truncate call in:\n" << recorded.run.log;
+  for (const auto& [error, number] : {std::pair<const char*, int>{"EIO", EIO}, {"EPERM", EPERM}}) {
+    SCOPED_TRACE(empty->line + " failing with " + error);
+    const harness::Run run = run_failing(p.path, p.name, setup, *empty, error);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, std::string(p.name) + ": cannot empty " + output + ": " + std::strerror(number) + "\n");
+    EXPECT_EQ(run.output, old_output);
+    EXPECT_EQ(run.input, p.small);
+  }
+}
+
+// ---- The sweep.
+
+// The errors each call can plausibly return, as strace names them; a call not
+// listed gets the default set. A call that never returns (the exit) gets none.
+// The answers about names (ENOENT, ENOTDIR, ELOOP: the name leads to no file)
+// are left out: they tell the state of the folder, which the set-ups give
+// (no roads.in, a link to itself), and which a run rightly takes as it finds
+// it; injected into a name that leads to a file, they would tell of a folder
+// that is not there.
+const std::vector<std::string>& plausible_errors(const std::string& call) {
+  static const std::vector<std::string> none;
+  static const std::vector<std::string> reads = {"EIO", "EINTR", "EAGAIN", "EISDIR", "EINVAL", "EBADF", "ENOMEM"};
+  static const std::vector<std::string> writes = {"EIO",  "ENOSPC", "EDQUOT", "EINTR", "EAGAIN",
+                                                  "EFBIG", "EPIPE", "EPERM",  "EINVAL", "EBADF"};
+  static const std::vector<std::string> closes = {"EIO", "ENOSPC", "EDQUOT", "EINTR", "EBADF"};
+  static const std::vector<std::string> syncs = {"EIO", "ENOSPC", "EDQUOT", "EINTR", "EBADF", "EROFS", "EINVAL"};
+  static const std::vector<std::string> truncates = {"EIO", "EINTR", "EPERM", "EINVAL", "EBADF", "EROFS"};
+  static const std::vector<std::string> opens = {"EACCES", "EPERM", "EMFILE", "ENFILE", "ENOMEM", "ENOSPC",
+                                                 "EDQUOT", "EINTR", "EIO",    "EROFS",  "EOVERFLOW"};
+  static const std::vector<std::string> stats = {"EIO", "EOVERFLOW", "ENOMEM", "EACCES", "EBADF"};
+  static const std::vector<std::string> controls = {"EBADF", "EINTR", "EAGAIN", "EACCES", "EDEADLK", "EINVAL", "ENOLCK"};
+  static const std::vector<std::string> signals = {"EINVAL"};
+  static const std::vector<std::string> memory = {"ENOMEM", "EAGAIN"};
+  static const std::vector<std::string> duplicates = {"EMFILE", "EBADF", "EINTR"};
+  static const std::vector<std::string> seeks = {"EBADF", "EINVAL", "EOVERFLOW", "ESPIPE"};
+  static const std::vector<std::string> fallback = {"EIO", "EINTR", "EAGAIN", "ENOMEM", "EACCES", "EPERM", "EBADF", "EINVAL"};
+  static const std::map<std::string, const std::vector<std::string>*> table = {
+      {"read", &reads},          {"readv", &reads},          {"pread64", &reads},
+      {"write", &writes},        {"writev", &writes},        {"pwrite64", &writes},
+      {"close", &closes},        {"fsync", &syncs},          {"fdatasync", &syncs},
+      {"ftruncate", &truncates}, {"ftruncate64", &truncates},
+      {"open", &opens},          {"openat", &opens},         {"openat2", &opens},    {"creat", &opens},
+      {"stat", &stats},          {"lstat", &stats},          {"fstat", &stats},      {"newfstatat", &stats},
+      {"stat64", &stats},        {"lstat64", &stats},        {"fstat64", &stats},    {"fstatat64", &stats},
+      {"statx", &stats},
+      {"fcntl", &controls},      {"fcntl64", &controls},     {"flock", &controls},
+      {"rt_sigaction", &signals}, {"rt_sigprocmask", &signals}, {"sigaction", &signals}, {"sigprocmask", &signals},
+      {"signal", &signals},
+      {"mmap", &memory},         {"mmap2", &memory},         {"munmap", &memory},    {"mprotect", &memory},
+      {"mremap", &memory},       {"madvise", &memory},
+      {"dup", &duplicates},      {"dup2", &duplicates},      {"dup3", &duplicates},
+      {"lseek", &seeks},         {"_llseek", &seeks},
+      // These end the process and never return.
+      {"exit", &none},           {"exit_group", &none},
+      // brk fails by handing back the old break, not an error number, which
+      // strace cannot give: the C library's malloc then takes mmap, swept
+      // where a run makes it.
+      {"brk", &none},
+  };
+  const auto found = table.find(call);
+  return found == table.end() ? fallback : *found->second;
+}
+
+// What a run must end in, from the run without a failure.
+struct Expected {
+  std::string name;       // the program's
+  Kind kind;
+  std::string input;      // the input file's bytes, which no run may change
+  harness::Run normal;    // the run without a failure
+};
+
+// Why `run` is not a sound end, empty when it is: the normal run's answer
+// with status 0; one line starting with the program's name, status 1, the
+// input unchanged and the output empty, or never created, or as it was
+// before the run; or the end by a stopping signal with its line. Whatever
+// the end, a missing input is not made, and a link to the input stays one.
+// `cannot_answer`: the call that failed writes, empties or closes the output,
+// and no retry could mend its failure, so an answer is not on the disk.
+// `diagnostic`: the call wrote standard error, so the line may be lost.
+std::string unsound(const harness::Run& run, const Expected& e, bool cannot_answer, bool diagnostic) {
+  const std::string lines = "; standard error: \"" + run.error + "\", " + std::to_string(run.output.size()) + " bytes in the output";
+  if (run.timed_out) return "the run hung, and was killed at the deadline";
+  if (run.input != e.input || run.input_exists != (e.kind != Kind::no_input)) return "the input was changed" + lines;
+  if (e.kind == Kind::link_to_input && run.output_link != e.name + ".in") return "the link to the input was replaced" + lines;
+  const bool one_line = run.error.compare(0, e.name.size() + 2, e.name + ": ") == 0 && run.error.find('\n') == run.error.size() - 1;
+  if (run.signal != 0) {
+    if (run.error.compare(0, e.name.size() + 13, e.name + ": stopped by ") == 0 && one_line) return "";
+    return "ended by signal " + std::to_string(run.signal) + lines;
+  }
+  if (run.status == 0) {
+    if (e.normal.status != 0) return "status 0 where the run refuses" + lines;
+    if (cannot_answer) return "status 0, though the failed call leaves no whole answer on the disk" + lines;
+    if (!run.error.empty()) return "status 0 with a line" + lines;
+    if (e.kind != Kind::link_to_input && run.output != e.normal.output) return "status 0 with another answer" + lines;
+    return "";
+  }
+  if (run.status != 1) return "exit status " + std::to_string(run.status) + lines;
+  if (!one_line && !(diagnostic && run.error.empty())) return "status 1 without one line that names the program" + lines;
+  // A symbolic link to the input stays one: the input's bytes tell.
+  if (e.kind == Kind::link_to_input) return "";
+  if (!run.output_exists) return e.kind == Kind::old_longer ? "the old output is gone" + lines : "";
+  if (run.output.empty() || (e.kind == Kind::old_longer && run.output == old_output)) return "";
+  return "status 1 with bytes in the output" + lines;
+}
+
+class Sweep : public testing::TestWithParam<Scenario> {};
+
+INSTANTIATE_TEST_SUITE_P(Programs, Sweep, testing::ValuesIn(setups()), setup_name);
+
+// The number of a system call, for the harness's short counts: read and
+// write, the calls that may move fewer bytes than asked; -1 for the others.
+long call_number(const std::string& name) {
+  if (name == "read") return SYS_read;
+  if (name == "write") return SYS_write;
+  return -1;
+}
+
+// The count a call asked for: its third argument.
+unsigned long asked_count(const Call& call) {
+  std::size_t comma = call.arguments.rfind(", ");
+  return comma == std::string::npos ? 0 : std::strtoul(call.arguments.c_str() + comma + 2, nullptr, 10);
+}
+
+// Every call of the run, from the program's first own call, fails in turn at
+// each of its occurrences with each error it can plausibly return; read and
+// write are given a count of one byte. The calls come from the run itself,
+// so that a call added later is swept the day it is made. The loader's and
+// the runtimes' start-up calls before main are left out: their failures end
+// the program before it runs (the loader's with status 127 and a line of its
+// own), where no program can answer.
+TEST_P(Sweep, EveryCallFails) {
+  SKIP_WITHOUT_STRACE();
+  if (address_sanitizer) {
+    GTEST_SKIP() << "AddressSanitizer's runtime makes system calls of its own inside the program (its allocator's "
+                    "mmap), whose failures end the run as its reports, not the program's";
+  }
+  const Scenario& s = GetParam();
+  const std::string name = s.program.name;
+  const harness::Setup setup = make_setup(s);
+  const Recorded recorded = record(s.program.path, name, setup);
+  ASSERT_LT(recorded.own, recorded.calls.size()) << "no call of the program's own in:\n" << recorded.run.log;
+  const Expected expected{name, s.kind, setup.input.value_or(""), recorded.run};
+  ASSERT_EQ(recorded.run.status, s.kind == Kind::refused || s.kind == Kind::link_to_input ? 1 : 0) << recorded.run.error;
+
+  const std::vector<std::set<long>> descriptors = output_descriptors(recorded.calls, name + ".out");
+  int runs = 0, short_runs = 0;
+  std::string short_counts_unsupported;
+  for (std::size_t i = recorded.own; i < recorded.calls.size(); ++i) {
+    const Call& call = recorded.calls[i];
+    const bool on_output = on_descriptor(call, descriptors[i]);
+    const bool holds_answer = on_output && (call.name.find("write") != std::string::npos || call.name.find("truncate") != std::string::npos ||
+                                            call.name == "close" || call.name.find("sync") != std::string::npos);
+    const bool diagnostic = call.name.find("write") != std::string::npos && call.first_argument() == "2";
+    for (const std::string& error : plausible_errors(call.name)) {
+      const std::string what = call.line + ": occurrence " + std::to_string(call.occurrence) + " of " + call.name + " failing with " + error;
+      const harness::Run run = run_failing(s.program.path, name, setup, call, error);
+      ++runs;
+      if (run.log.find("(INJECTED)") == std::string::npos) {
+        ADD_FAILURE() << what << ": the run never made that call";
+        continue;
+      }
+      const bool mendable = error == "EINTR" || error == "EAGAIN";
+      const std::string why = unsound(run, expected, holds_answer && !mendable, diagnostic);
+      if (!why.empty()) ADD_FAILURE() << what << ": " << why;
+    }
+    // A short count is no failure: the run goes on as without it.
+    const long number = call_number(call.name);
+    if (number >= 0 && asked_count(call) > 1) {
+      harness::Setup cut = setup;
+      cut.short_count = {number, call.occurrence, 1};
+      short_counts_unsupported = harness::unsupported(cut);
+      if (!short_counts_unsupported.empty()) continue;
+      const harness::Run run = harness::run(s.program.path, name, cut);
+      ++short_runs;
+      const std::string what = call.line + ": occurrence " + std::to_string(call.occurrence) + " of " + call.name + " given a count of 1";
+      if (run.timed_out || run.status != recorded.run.status || run.signal != 0 || run.error != recorded.run.error ||
+          run.output != recorded.run.output || run.input != expected.input) {
+        ADD_FAILURE() << what << ": status " << run.status << ", standard error \"" << run.error << "\", "
+                      << run.output.size() << " bytes in the output, where the run without it gives status "
+                      << recorded.run.status << " and " << recorded.run.output.size() << " bytes";
+      }
+    }
+  }
+  RecordProperty("runs", runs);
+  RecordProperty("short_count_runs", short_runs);
+  std::printf("%d calls of the program's own swept, %d runs with a failing call, %d with a short count\n",
+              static_cast<int>(recorded.calls.size() - recorded.own), runs, short_runs);
+  if (!short_counts_unsupported.empty()) std::printf("short counts skipped: %s\n", short_counts_unsupported.c_str());
+}
+
+}  // namespace
+
+#endif
