@@ -133,7 +133,11 @@ foreach(entry IN LISTS elf_architectures)
     set(expected "${CMAKE_MATCH_1}")
   endif()
 endforeach()
-if(NOT expected STREQUAL "" AND NOT Architecture STREQUAL expected)
+# A machine missing from the table fails rather than passes unchecked: a new
+# target adds its row.
+if(expected STREQUAL "")
+  string(APPEND failures "the programs' ELF header (${key}) is of no machine in this test's table\n")
+elseif(NOT Architecture STREQUAL expected)
   string(APPEND failures "Architecture is '${Architecture}', but the programs are built for ${expected}\n")
 endif()
 
