@@ -33,6 +33,9 @@ function(common_part text result)
     string(SUBSTRING "${rest}" ${common} -1 rest)
     set(text "${before}${rest}")
   endwhile()
+  # A block taken out leaves the blank lines around it: one blank line is as
+  # good as two, so that a program without the block needs no extra one.
+  string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")
   set(${result} "${text}" PARENT_SCOPE)
 endfunction()
 

@@ -147,6 +147,19 @@ void catch_stops() {
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+namespace {
+
+// Reads the target of the symbolic link `name`; false where it cannot.
+constexpr std::size_t link_target_size = 4096;
+bool read_link(const char* name, char (&target)[link_target_size]) {
+  const ssize_t length = ::readlink(name, target, link_target_size - 1);
+  if (length <= 0) return false;
+  target[length] = '\0';
+  return true;
+}
+
+}  // namespace
+
 // A missing name is created with O_EXCL, which follows no symbolic link, so
 // that the run knows it made the file. A name that exists but cannot be
 // opened without creating is a symbolic link to a missing file: its target
@@ -165,10 +178,8 @@ int open_output(const char* name, int& fd, bool& created) {
     return fd < 0 ? errno : 0;
   }
   // The target, read from the folder that holds `name`, the current one.
-  char target[4096];
-  const ssize_t length = ::readlink(name, target, sizeof target - 1);
-  if (length > 0) {
-    target[length] = '\0';
+  char target[link_target_size];
+  if (read_link(name, target)) {
     fd = ::open(target, flags | O_CREAT | O_EXCL, 0666);
     created = fd >= 0;
     if (created) return 0;
@@ -202,11 +213,9 @@ int is_same_file(const FileId& file, const char* name, bool& same) {
 void remove_created(const FileId& file, const char* name) {
   struct stat status;
   if (::lstat(name, &status) != 0) return;
-  char target[4096];
+  char target[link_target_size];
   if (S_ISLNK(status.st_mode)) {
-    const ssize_t length = ::readlink(name, target, sizeof target - 1);
-    if (length <= 0) return;
-    target[length] = '\0';
+    if (!read_link(name, target)) return;
     name = target;
     if (::lstat(name, &status) != 0) return;
   }

@@ -61,7 +61,6 @@ int system_error(const char* what, const char* name, int error) {
   return fail("%s %s: %s", what, name, std::strerror(error));
 }
 
-
 // With standard output closed, --help and --version report the write error.
 int print(const char* text) {
   if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) return system_error("cannot write", "to standard output", errno);
