@@ -117,6 +117,14 @@ void write_into(const std::string& path, const std::string& bytes) {
   std::fclose(file);
 }
 
+// Names made under the run before its first call, on top of a set-up.
+void make_links(harness::Setup& setup, const std::vector<std::pair<std::string, std::string>>& links) {
+  setup.hold.at = 1;
+  setup.hold.action = [links](int, const std::string& folder) {
+    for (const auto& [name, target] : links) relink(folder, name, target);
+  };
+}
+
 class Stops : public testing::TestWithParam<Program> {};
 INSTANTIATE_TEST_SUITE_P(Programs, Stops, testing::ValuesIn(programs()), program_name);
 
@@ -171,14 +179,56 @@ TEST_P(Stops, LinksThatMeetTheInputLeaveNothingCreated) {
   SCOPED_TRACE("out -> in -> missing");
   harness::Setup setup;
   setup.output = OutputSlot::symlink_to_input;
-  setup.hold.at = 1;
-  setup.hold.action = [&](int, const std::string& folder) { relink(folder, in, "missing"); };
-  SKIP_IF_UNSUPPORTED(setup);
+  make_links(setup, {{in, "missing"}});
   const harness::Run run = harness::run(p.path, p.name, setup);
-  if (run.status == harness::cannot_trace) GTEST_SKIP() << "ptrace is not allowed here";
+  SKIP_IF_NOT_HELD(setup, run);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.error, std::string(p.name) + ": " + in + " and " + out + " are the same file\n");
   EXPECT_EQ(run.entries, (Entries{{out, "-> " + in}, {in, "-> missing"}}));
+}
+
+// A chain of links to no file elsewhere is followed, each link's target read
+// from the link's own folder, and the answer written into the file at its
+// end, even one named as the input in another folder; a chain that comes
+// back to the input through such a folder is refused with nothing created.
+TEST_P(Stops, LinksToNoFileElsewhere) {
+  const Program& p = GetParam();
+  const std::string in = std::string(p.name) + ".in", out = std::string(p.name) + ".out";
+  harness::Setup plain_setup;
+  plain_setup.input = p.small;
+  const harness::Run plain = harness::run(p.path, p.name, plain_setup);
+  ASSERT_EQ(plain.status, 0);
+  struct Row {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // beside out -> folder/answer and an empty folder
+    std::string created;                                     // where the answer goes; empty: refused
+  };
+  const Row rows[] = {
+      {"out -> folder/answer", {}, "folder/answer"},
+      {"out -> folder/in", {{out, "folder/" + in}}, "folder/" + in},
+      {"out -> folder/link -> answer", {{out, "folder/link"}, {"folder/link", "answer"}}, "folder/answer"},
+      {"out -> folder/link -> ../in, with no input", {{out, "folder/link"}, {"folder/link", "../" + in}}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    harness::Setup setup;
+    setup.input = row.created.empty() ? std::nullopt : std::optional<std::string>(p.small);
+    setup.output = OutputSlot::link_into_folder;
+    make_links(setup, row.links);
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    SKIP_IF_NOT_HELD(setup, run);
+    Entries expected = {{out, "-> folder/answer"}, {"folder", "/"}};
+    for (const auto& [name, target] : row.links) expected[name] = "-> " + target;
+    if (row.created.empty()) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.error, std::string(p.name) + ": " + in + " and " + out + " are the same file\n");
+    } else {
+      EXPECT_EQ(run.status, 0) << run.error;
+      expected[in] = p.small;
+      expected[row.created] = plain.output;
+    }
+    EXPECT_EQ(run.entries, expected);
+  }
 }
 
 // Races on purpose: the run is held at a call while names change under it.
@@ -321,12 +371,21 @@ std::vector<Scenario> scenarios() {
   return all;
 }
 
+// A stop as the sweep sends it: the signal, its name, and whether the run
+// has a limit of no queued signals, so that it cannot raise the signal again.
+struct Stop {
+  int signal;
+  std::string name;
+  bool no_queued_signals;
+};
+
 // Why a run stopped at a call did not end soundly, empty when it did: the
 // answer with status 0 and no line; or one line that names the program and
-// status 1; or one line "stopped by SIGTERM" and the end by that signal.
+// status 1; or one line "stopped by <signal>" and the end by that signal (or
+// status 128 plus its number).
 // Every name is left as the run without a stop leaves it, the output's file
 // aside, which is as it was, empty, or the whole answer; no other file stays.
-std::string unsound(const harness::Run& run, const harness::Run& normal, const Scenario& s) {
+std::string unsound(const harness::Run& run, const harness::Run& normal, const Scenario& s, const Stop& stop) {
   const std::string name = s.program.name;
   const std::string said = "; standard error \"" + run.error + "\"";
   if (run.timed_out) return "the run hung, and was killed at the deadline";
@@ -334,11 +393,11 @@ std::string unsound(const harness::Run& run, const harness::Run& normal, const S
   const bool stopped_line = one_line && run.error.compare(0, name.size() + 13, name + ": stopped by ") == 0;
   // Before the program catches stops, the signal ends it at once, silently.
   bool uncaught = false;
-  if (run.signal != 0 || run.status == 128 + SIGTERM) {
-    if (run.signal != 0 && run.signal != SIGTERM) return "ended by signal " + std::to_string(run.signal) + said;
+  if (run.signal != 0 || run.status == 128 + stop.signal) {
+    if (run.signal != 0 && run.signal != stop.signal) return "ended by signal " + std::to_string(run.signal) + said;
     uncaught = run.signal != 0 && run.error.empty();
-    if (!uncaught && run.error != name + ": stopped by SIGTERM\n" &&
-        run.error.compare(0, name.size() + 22, name + ": stopped by SIGTERM; ") != 0) {
+    const std::string line = name + ": stopped by " + stop.name;
+    if (!uncaught && run.error != line + "\n" && run.error.compare(0, line.size() + 2, line + "; ") != 0) {
       return "stopped without its one line" + said;
     }
   } else if (run.status == 0) {
@@ -380,10 +439,10 @@ std::string unsound(const harness::Run& run, const harness::Run& normal, const S
 class StopSweep : public testing::TestWithParam<Scenario> {};
 INSTANTIATE_TEST_SUITE_P(Programs, StopSweep, testing::ValuesIn(scenarios()), scenario_name);
 
-// SIGTERM at the entry of each call the program makes, from its first own
-// call (where its run and its --version run part) to its exit. The calls
-// come from the run itself, so that a call added later is swept the day it
-// is made.
+// A stop at the entry of each call the program makes, from its first own
+// call (where its run and its --version run part) to its exit: SIGTERM, and
+// a real-time signal that the run cannot raise again. The calls come from
+// the run itself, so that a call added later is swept the day it is made.
 TEST_P(StopSweep, StopAtEveryCall) {
   const Scenario& s = GetParam();
   harness::Setup recorded_setup = s.setup;
@@ -401,15 +460,20 @@ TEST_P(StopSweep, StopAtEveryCall) {
 
   const auto started = std::chrono::steady_clock::now();
   int runs = 0, not_reached = 0;
-  for (std::size_t call = own + 1; call <= normal.calls.size(); ++call) {
-    harness::Setup stopped = s.setup;
-    stopped.hold.at = static_cast<int>(call);
-    stopped.hold.action = [](int pid, const std::string&) { ::kill(pid, SIGTERM); };
-    const harness::Run run = harness::run(s.program.path, s.program.name, stopped);
-    ++runs;
-    if (!run.held) ++not_reached;
-    const std::string why = unsound(run, normal, s);
-    if (!why.empty()) ADD_FAILURE() << "SIGTERM at call " << call << " (number " << normal.calls[call - 1] << "): " << why;
+  for (const Stop& stop : {Stop{SIGTERM, "SIGTERM", false}, Stop{SIGRTMIN + 1, "SIGRTMIN+1", true}}) {
+    for (std::size_t call = own + 1; call <= normal.calls.size(); ++call) {
+      harness::Setup stopped = s.setup;
+      stopped.no_queued_signals = stop.no_queued_signals;
+      stopped.hold.at = static_cast<int>(call);
+      stopped.hold.action = [&](int pid, const std::string&) { ::kill(pid, stop.signal); };
+      const harness::Run run = harness::run(s.program.path, s.program.name, stopped);
+      ++runs;
+      if (!run.held) ++not_reached;
+      const std::string why = unsound(run, normal, s, stop);
+      if (!why.empty()) {
+        ADD_FAILURE() << stop.name << " at call " << call << " (number " << normal.calls[call - 1] << "): " << why;
+      }
+    }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   RecordProperty("runs", runs);
