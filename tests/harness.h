@@ -131,6 +131,10 @@ struct Setup {
     std::string path;
     int at = 0;
     std::function<void(int pid, const std::string& folder)> action;
+    // When set, the held call runs, and then returns this errno value as its
+    // failure: a call that took effect and reported an error, as a close
+    // that frees the descriptor and reports a failed write-back.
+    int fail_with = 0;
   } hold;
   // When set, the program runs traced and `Run::calls` lists its system calls.
   bool record_calls = false;
@@ -157,6 +161,7 @@ struct Run {
   std::string log;           // the tracer's log (`Setup::tracer`)
   bool held = false;         // the run reached `Setup::hold`
   std::vector<long> calls;   // the numbers of its system calls (`Setup::record_calls`)
+  std::vector<long> first_arguments;  // and the first argument of each
   // Everything in the program's folder after the run, by path: a regular
   // file's bytes (or "<N bytes>" above 4 KiB), "/" for a folder, "-> target"
   // for a symbolic link.

@@ -243,6 +243,24 @@ bool set_count(pid_t pid, std::uint64_t count) {
 #endif
 }
 
+// Sets the result of the system call a traced program is stopped at the
+// exit of; false where the harness does not know the result's register.
+bool set_result(pid_t pid, long value) {
+#if defined(__x86_64__) || defined(__i386__)
+  struct user_regs_struct registers;
+  if (::ptrace(PTRACE_GETREGS, pid, nullptr, &registers) != 0) return false;
+#if defined(__x86_64__)
+  registers.rax = static_cast<unsigned long long>(value);
+#else
+  registers.eax = value;
+#endif
+  return ::ptrace(PTRACE_SETREGS, pid, nullptr, &registers) == 0;
+#else
+  (void)pid, (void)value;
+  return false;
+#endif
+}
+
 // Runs a program started under PTRACE_TRACEME to its end, or kills it at
 // `until`. It is stopped at every system call until its first write to a
 // descriptor above 2 returns (then it is sent `signal`), or until the call
@@ -355,7 +373,10 @@ void hold_trace(pid_t pid, const Setup::Hold& hold, bool record, const std::stri
       struct __ptrace_syscall_info info = {};
       if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 && info.op == PTRACE_SYSCALL_INFO_ENTRY) {
         const long number = static_cast<long>(info.entry.nr);
-        if (record) result.calls.push_back(number);
+        if (record) {
+          result.calls.push_back(number);
+          result.first_arguments.push_back(static_cast<long>(info.entry.args[0]));
+        }
         const bool named = hold.calls.empty() || std::find(hold.calls.begin(), hold.calls.end(), number) != hold.calls.end();
         const bool on = (hold.first_argument < 0 || static_cast<long>(info.entry.args[0]) == hold.first_argument) &&
                         (hold.path.empty() || names_path(pid, info.entry.args[0], hold.path) ||
@@ -363,6 +384,13 @@ void hold_trace(pid_t pid, const Setup::Hold& hold, bool record, const std::stri
         if (hold.at != 0 && named && on && ++calls_seen == hold.at) {
           result.held = true;
           if (hold.action) hold.action(static_cast<int>(pid), folder);
+          if (hold.fail_with != 0) {
+            // On to the call's exit, where its result is replaced.
+            check(::ptrace(PTRACE_SYSCALL, pid, nullptr, 0) == 0, "ptrace");
+            check(::waitpid(pid, &wstatus, 0) == pid, "waitpid");
+            if (WIFEXITED(wstatus) || WIFSIGNALED(wstatus)) break;
+            check(set_result(pid, -static_cast<long>(hold.fail_with)), "ptrace");
+          }
           check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
           finish(pid, result, until);
           return;
@@ -596,6 +624,7 @@ std::string unsupported(const Setup& setup) {
 #endif
 #if !defined(__x86_64__) && !defined(__i386__)
   if (setup.short_count.count != 0) return "the harness knows the register of a system call's count on x86 only";
+  if (setup.hold.fail_with != 0) return "the harness knows the register of a system call's result on x86 only";
 #endif
   const bool extended = (setup.input && setup.input_size > setup.input->size()) ||
                         (setup.output == OutputSlot::old_file && setup.old_output_size > setup.old_output.size());
