@@ -25,7 +25,7 @@ HANDLE volatile held = nullptr;
 HANDLE main_thread = nullptr;
 // The file that open_output created, until keep_created: the output's
 // handle, which tells which file it is, and the name it was created as.
-HANDLE volatile created = nullptr;
+HANDLE volatile created_output = nullptr;
 const char* created_name = nullptr;
 // Set by hold_stops: a console stop from then on lets the run end as it
 // would have.
@@ -110,9 +110,9 @@ bool empty(HANDLE file) {
 // marked for deletion, which takes effect when the run's own handles are
 // closed at its end.
 int remove_created_file() {
-  const HANDLE output = created;
+  const HANDLE output = created_output;
   if (output == nullptr) return 0;
-  created = nullptr;
+  created_output = nullptr;
   FileId own;
   if (const int error = identify(output, own)) return error;
   const HANDLE found_handle = open_attributes(created_name, DELETE);
@@ -218,12 +218,12 @@ int open_output(const char* name, const char* input, int& fd, bool& is_input) {
   const int error = open_handle(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, _O_WRONLY, fd, &made);
   if (error == 0 && made) {
     created_name = name;
-    created = handle_of(fd);
+    created_output = handle_of(fd);
   }
   return error;
 }
 
-void keep_created() { created = nullptr; }
+void keep_created() { created_output = nullptr; }
 
 int remove_created() { return remove_created_file(); }
 
