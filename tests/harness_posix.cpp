@@ -191,6 +191,9 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
     if (setup.no_queued_signals && ::setrlimit(RLIMIT_SIGPENDING, &no_queued) != 0) ::_exit(127);
     const bool traced = setup.signal_after_first_write != 0 || setup.short_count.count != 0 || setup.hold.at != 0 ||
                         setup.record_calls;
+    // LeakSanitizer cannot stop a program that is traced to its end; a held
+    // run goes without it too, so that its calls are the recorded run's.
+    if ((setup.record_calls || setup.hold.at != 0) && address_sanitizer) ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     if (traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(cannot_trace);
     ::execv(argv[0], argv.data());
     ::_exit(127);
