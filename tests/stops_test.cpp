@@ -271,6 +271,33 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
                                     {"a/shared", "written meanwhile\n"}, {"b", "/"}, {"b/shared", "another's file\n"}}));
   }
   {
+    SCOPED_TRACE("the created file replaced by another's empty file as the run checks it before removing it");
+    harness::Setup setup;
+    setup.output = OutputSlot::shares_missing_target;
+    setup.record_calls = true;
+    const harness::Run normal = harness::run(p.path, p.name, setup);
+    SKIP_IF_NOT_HELD(setup, normal);
+    // The removal's checks, the output's status and the name's, come just
+    // before its unlinkat.
+    std::size_t removal = 0;
+    for (std::size_t i = 2; i < normal.calls.size() && removal == 0; ++i) {
+      if (normal.calls[i] == SYS_unlinkat) removal = i;
+    }
+    ASSERT_NE(removal, 0u) << "no unlinkat in the run";
+    setup.record_calls = false;
+    setup.hold.at = static_cast<int>(removal) - 1;
+    setup.hold.action = [](int, const std::string& folder) {
+      write_into(folder + "/a/another", "");
+      ASSERT_EQ(::rename((folder + "/a/another").c_str(), (folder + "/a/shared").c_str()), 0);
+    };
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    EXPECT_TRUE(run.held);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, same_file);
+    EXPECT_EQ(run.entries, (Entries{{out, "-> here/shared"}, {in, "-> here/shared"}, {"here", "-> a"}, {"a", "/"},
+                                    {"a/shared", ""}, {"b", "/"}, {"b/shared", "another's file\n"}}));
+  }
+  {
     SCOPED_TRACE("the old output replaced by a link to the input as the run empties it");
     harness::Setup setup;
     setup.input = p.small;
