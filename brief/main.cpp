@@ -5,11 +5,14 @@
 //     first, or the output would take its number and receive what is meant
 //     for standard error. Stopping signals are caught from here.
 //  2. Open the output without emptying it: an earlier answer, or the answer
-//     another run is writing, stays whole until this run may replace it.
+//     another run is writing, stays whole until this run may replace it. A
+//     chain of links to no file is followed to its end first, and one that
+//     meets the input is refused with nothing created.
 //  3. Examine it and refuse the same file: an output that is the input under
 //     another name would be emptied before the input is read. A question the
-//     system cannot answer stops the run here, before anything is emptied,
-//     and an output this run created for a refusal is taken away again.
+//     system cannot answer stops the run here, before anything is emptied.
+//     Until the check has passed, a file this run created is removed again
+//     on every way out, a stop's included.
 //  4. Lock: a run already writing into this folder finishes first.
 //  5. Empty: from here the run holds the output, and every failure or stop
 //     leaves it empty.
@@ -18,8 +21,9 @@
 //  7. Write: the answer is built in a fixed buffer and written whole.
 //  8. Close, which may report the last write's failure; the output is still
 //     held until it has succeeded.
-// Every failure goes through fail(), which empties a held output and says
-// why in one line; a stopping signal does the same in the system layer.
+// Every failure goes through fail(), which empties a held output, or removes
+// the file the run created, and says why in one line; from that line on no
+// stop ends the run. A stopping signal does the same in the system layer.
 // The run asks for no memory, and no failure builds a string: it answers,
 // or says why, under the tightest memory it starts in.
 #include <cerrno>
@@ -44,14 +48,20 @@ constexpr const char* usage =
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
+// One run, one line: a stop from here on waits, and the exit drops it.
 int fail(const char* format, ...) {
+  brief::os::hold_stops();
   char line[512];
   va_list arguments;
   va_start(arguments, format);
   std::vsnprintf(line, sizeof line, format, arguments);
   va_end(arguments);
+  const int removal_error = brief::os::remove_created();
   if (const int error = brief::os::empty_held()) {
     std::fprintf(stderr, "brief: %s; cannot empty %s: %s\n", line, brief::output_name, std::strerror(error));
+  } else if (removal_error != 0) {
+    std::fprintf(stderr, "brief: %s; cannot remove the file created for %s: %s\n", line, brief::output_name,
+                 std::strerror(removal_error));
   } else {
     std::fprintf(stderr, "brief: %s\n", line);
   }
@@ -61,6 +71,8 @@ int fail(const char* format, ...) {
 int system_error(const char* what, const char* name, int error) {
   return fail("%s %s: %s", what, name, std::strerror(error));
 }
+
+int same_file() { return fail("%s and %s are the same file", brief::input_name, brief::output_name); }
 
 // Own to brief: its refusals.
 int refusal(const char* condition, const char* reason) {
@@ -81,10 +93,11 @@ int answer() {
   os::catch_stops();
 
   int output = -1;
-  bool created = false;
-  if (const int error = os::open_output(brief::output_name, output, created)) {
+  bool leads_to_input = false;
+  if (const int error = os::open_output(brief::output_name, brief::input_name, output, leads_to_input)) {
     return system_error("cannot create", brief::output_name, error);
   }
+  if (leads_to_input) return same_file();
   os::FileId output_file;
   if (const int error = os::examine(output, output_file)) return system_error("cannot examine", brief::output_name, error);
   if (output_file.regular) {
@@ -92,10 +105,8 @@ int answer() {
     if (const int error = os::is_same_file(output_file, brief::input_name, same)) {
       return system_error("cannot examine", brief::input_name, error);
     }
-    if (same) {
-      if (created) os::remove_created(output_file, brief::output_name);
-      return fail("%s and %s are the same file", brief::input_name, brief::output_name);
-    }
+    if (same) return same_file();
+    os::keep_created();
     os::lock(output);
     if (const int error = os::hold_and_empty(output)) return system_error("cannot empty", brief::output_name, error);
   }
@@ -121,7 +132,7 @@ int answer() {
   }
   // Common to the three programs' main.cpp from here.
 
-  if (const int error = os::close(output)) return system_error("cannot write", brief::output_name, error);
+  if (const int error = os::close_output(output)) return system_error("cannot write", brief::output_name, error);
   os::release();
   return 0;
 }

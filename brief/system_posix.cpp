@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "system.h"
 
@@ -17,6 +18,16 @@ namespace {
 // The output's descriptor while this run holds it and its answer is not
 // whole; -1 otherwise. What a failure or a stopping signal empties.
 volatile std::sig_atomic_t held = -1;
+
+// The file that open_output created, until keep_created: the folder it was
+// made in (AT_FDCWD, the current one, or a descriptor of another), its name
+// there, and the output's descriptor, which tells which file it is. Set with
+// stops held back, `created` last, so that a stop finds all or nothing.
+constexpr std::size_t link_target_size = 4096;
+volatile std::sig_atomic_t created = 0;
+int created_folder = AT_FDCWD;
+int created_output = -1;
+char created_name[link_target_size];
 
 // The signals that end a run by default and that a user, a terminal, a
 // timer or a limit may send. Those that mean a fault of the program or a
@@ -46,6 +57,34 @@ constexpr NamedSignal stopping_signals[] = {
 #ifdef SIGRTMIN
 int first_realtime = 0, last_realtime = -1;
 #endif
+
+// Adds every stopping signal to `set`.
+void add_stopping_signals(sigset_t& set) {
+  for (const NamedSignal& known : stopping_signals) sigaddset(&set, known.number);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+#endif
+}
+
+// Removes the created file, as remove_created says; async-signal-safe, for
+// the stop handler too.
+int remove_created_file() {
+  if (created == 0) return 0;
+  created = 0;
+  struct stat mine, found;
+  int error = 0;
+  if (::fstat(created_output, &mine) != 0) {
+    error = errno;
+  } else if (::fstatat(created_folder, created_name, &found, AT_SYMLINK_NOFOLLOW) != 0) {
+    error = errno == ENOENT ? 0 : errno;
+  } else if (S_ISREG(found.st_mode) && found.st_dev == mine.st_dev && found.st_ino == mine.st_ino && found.st_size == 0 &&
+             ::unlinkat(created_folder, created_name, 0) != 0) {
+    error = errno;
+  }
+  if (created_folder != AT_FDCWD) ::close(created_folder);
+  created_folder = AT_FDCWD;
+  return error;
+}
 
 // A line built in a fixed buffer, as a signal handler may.
 struct Line {
@@ -86,12 +125,21 @@ void add_signal_name(Line& line, int signal) {
 // while it runs and stay blocked: the signal raised again at the end, with
 // its default action, is the only one let through, so that a second signal
 // that came meanwhile neither says a second line nor ends the run instead.
+// A raise can fail (a real-time signal past the limit of queued signals, a
+// filter that denies the call): the run ends all the same, with the status a
+// shell gives a run that the signal ended.
 void stop(int signal) {
   const int output = held;
+  const int removal_error = remove_created_file();
   Line line;
   line.add("brief: stopped by ");
   add_signal_name(line, signal);
-  line.add(output < 0 ? "\n" : ::ftruncate(output, 0) == 0 ? "; brief.out left empty\n" : "; cannot empty brief.out\n");
+  if (output >= 0) {
+    line.add(::ftruncate(output, 0) == 0 ? "; brief.out left empty" : "; cannot empty brief.out");
+  } else if (removal_error != 0) {
+    line.add("; cannot remove the file created for brief.out");
+  }
+  line.add("\n");
   (void)!::write(STDERR_FILENO, line.text, line.length);
   std::signal(signal, SIG_DFL);
   sigset_t own;
@@ -99,6 +147,7 @@ void stop(int signal) {
   sigaddset(&own, signal);
   ::sigprocmask(SIG_UNBLOCK, &own, nullptr);
   std::raise(signal);
+  ::_exit(128 + signal);
 }
 
 }  // namespace
@@ -130,11 +179,10 @@ void catch_stops() {
   struct sigaction action = {};
   action.sa_handler = stop;
   sigemptyset(&action.sa_mask);
-  for (const NamedSignal& known : stopping_signals) sigaddset(&action.sa_mask, known.number);
+  add_stopping_signals(action.sa_mask);
 #ifdef SIGRTMIN
   first_realtime = SIGRTMIN;
   last_realtime = SIGRTMAX;
-  for (int signal = first_realtime; signal <= last_realtime; ++signal) sigaddset(&action.sa_mask, signal);
 #endif
   // Blocked meanwhile: an ignored signal that comes while it is caught stays
   // pending, and is dropped when its SIG_IGN is put back.
@@ -147,46 +195,140 @@ void catch_stops() {
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+void hold_stops() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  add_stopping_signals(stops);
+  ::sigprocmask(SIG_BLOCK, &stops, nullptr);
+}
+
 namespace {
 
-// Reads the target of the symbolic link `name`; false where it cannot.
-constexpr std::size_t link_target_size = 4096;
-bool read_link(const char* name, char (&target)[link_target_size]) {
+constexpr int output_flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+
+// Reads the target of the symbolic link `name`; 0, or the errno value.
+int read_link(const char* name, char (&target)[link_target_size]) {
   const ssize_t length = ::readlink(name, target, link_target_size - 1);
-  if (length <= 0) return false;
+  if (length < 0) return errno;
+  if (length == 0) return ENOENT;
   target[length] = '\0';
-  return true;
+  return 0;
+}
+
+// Whether `path` names `input` in the current folder: its last part is that
+// name, and the folder before it, looked up through any links, is this one.
+bool names_input(const char* path, const char* input) {
+  const char* slash = std::strrchr(path, '/');
+  if (std::strcmp(slash == nullptr ? path : slash + 1, input) != 0) return false;
+  if (slash == nullptr) return true;
+  char folder[link_target_size];
+  const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+  std::memcpy(folder, path, length);
+  folder[length] = '\0';
+  struct stat there, here;
+  return ::stat(folder, &there) == 0 && ::stat(".", &here) == 0 && there.st_dev == here.st_dev && there.st_ino == here.st_ino;
+}
+
+// Follows the chain of symbolic links that starts at `name` to the missing
+// file at its end, whose path from the current folder it leaves in `end`; a
+// link's target is read from the folder the link is in. `is_input` is set
+// where the chain meets `input`. 0, or the errno value: EEXIST where a link
+// leads to a file after all (one came meanwhile), ELOOP past 40 links.
+int follow_links(const char* name, const char* input, char (&end)[link_target_size], bool& is_input) {
+  std::strcpy(end, name);
+  for (int links = 0; links <= 40; ++links) {
+    if (names_input(end, input)) {
+      is_input = true;
+      return 0;
+    }
+    struct stat status;
+    if (::lstat(end, &status) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(status.st_mode)) return EEXIST;
+    char target[link_target_size];
+    if (const int error = read_link(end, target)) return error;
+    const char* slash = std::strrchr(end, '/');
+    const std::size_t kept = target[0] == '/' || slash == nullptr ? 0 : static_cast<std::size_t>(slash - end) + 1;
+    if (kept + std::strlen(target) >= link_target_size) return ENAMETOOLONG;
+    std::strcpy(end + kept, target);
+  }
+  return ELOOP;
+}
+
+// Creates `base` in `folder` with O_EXCL, which follows no symbolic link, so
+// that the run knows it made the file, and records it for remove_created.
+// Stops wait meanwhile: none comes between the file and its record.
+int create_in(int folder, const char* base, int& fd) {
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  add_stopping_signals(stops);
+  ::sigprocmask(SIG_BLOCK, &stops, &before);
+  fd = ::openat(folder, base, output_flags | O_CREAT | O_EXCL, 0666);
+  const int error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    std::strcpy(created_name, base);
+    created_folder = folder;
+    created_output = fd;
+    created = 1;
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  return error;
+}
+
+// A folder's descriptor, for the calls that take one: a path alone where
+// the system has it, so that a folder the run may not list serves as well.
+#ifdef O_PATH
+constexpr int folder_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// Creates the missing file at `end`, in the folder its path names, held
+// open until remove_created or keep_created.
+int create_at_end(char (&end)[link_target_size], int& fd) {
+  char* slash = std::strrchr(end, '/');
+  if (slash == nullptr) return create_in(AT_FDCWD, end, fd);
+  const char* base = slash + 1;
+  const char kept = slash[slash == end ? 1 : 0];
+  slash[slash == end ? 1 : 0] = '\0';
+  const int folder = ::open(end, folder_flags);
+  slash[slash == end ? 1 : 0] = kept;
+  if (folder < 0) return errno;
+  const int error = create_in(folder, base, fd);
+  if (error != 0) ::close(folder);
+  return error;
 }
 
 }  // namespace
 
-// A missing name is created with O_EXCL, which follows no symbolic link, so
-// that the run knows it made the file. A name that exists but cannot be
-// opened without creating is a symbolic link to a missing file: its target
-// is created the same way, as a caller may write through such a link to a
-// file elsewhere, and remove_created takes it away again when the run
-// refuses it. Anything else (a longer chain of links, a file that came
-// meanwhile) is opened as it is, and counts as found, not created.
-int open_output(const char* name, int& fd, bool& created) {
-  constexpr int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
-  created = false;
-  fd = ::open(name, flags);
+// A missing name is created. A name that exists but cannot be opened
+// without creating is a chain of symbolic links to a missing file: the chain
+// is followed to its end first, and the file created there, as a caller may
+// write through such a link to a file elsewhere; a chain that meets the
+// input creates nothing. Anything else (a file that came meanwhile) is
+// opened as it is, and counts as found, not created.
+int open_output(const char* name, const char* input, int& fd, bool& is_input) {
+  is_input = false;
+  fd = ::open(name, output_flags);
   if (fd >= 0 || errno != ENOENT) return fd < 0 ? errno : 0;
-  fd = ::open(name, flags | O_CREAT | O_EXCL, 0666);
-  if (fd >= 0 || errno != EEXIST) {
-    created = fd >= 0;
-    return fd < 0 ? errno : 0;
-  }
-  // The target, read from the folder that holds `name`, the current one.
-  char target[link_target_size];
-  if (read_link(name, target)) {
-    fd = ::open(target, flags | O_CREAT | O_EXCL, 0666);
-    created = fd >= 0;
-    if (created) return 0;
-  }
-  fd = ::open(name, flags | O_CREAT, 0666);
+  int error = create_in(AT_FDCWD, name, fd);
+  if (error != EEXIST) return error;
+  char end[link_target_size];
+  error = follow_links(name, input, end, is_input);
+  if (error == 0 && is_input) return 0;
+  if (error == 0) error = create_at_end(end, fd);
+  if (error != EEXIST) return error;
+  fd = ::open(name, output_flags | O_CREAT, 0666);
   return fd < 0 ? errno : 0;
 }
+
+void keep_created() {
+  if (created == 0) return;
+  created = 0;
+  if (created_folder != AT_FDCWD) ::close(created_folder);
+  created_folder = AT_FDCWD;
+}
+
+int remove_created() { return remove_created_file(); }
 
 int examine(int fd, FileId& file) {
   struct stat status;
@@ -205,21 +347,6 @@ int is_same_file(const FileId& file, const char* name, bool& same) {
   if (::stat(name, &status) != 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? 0 : errno;
   same = status.st_dev == file.device && status.st_ino == file.index;
   return 0;
-}
-
-// Not itself the file, `name` may be the symbolic link that open_output
-// created it through; its target is read from the folder `name` is in, the
-// current one. A longer chain of links is left as it is.
-void remove_created(const FileId& file, const char* name) {
-  struct stat status;
-  if (::lstat(name, &status) != 0) return;
-  char target[link_target_size];
-  if (S_ISLNK(status.st_mode)) {
-    if (!read_link(name, target)) return;
-    name = target;
-    if (::lstat(name, &status) != 0) return;
-  }
-  if (S_ISREG(status.st_mode) && status.st_dev == file.device && status.st_ino == file.index) ::unlink(name);
 }
 
 // A write lock on the whole file. An open-file-description lock belongs to
@@ -241,15 +368,23 @@ void lock(int fd) {
   }
 }
 
-// The second descriptor is never closed: the end of the run closes it.
+// The output is held on `fd` itself: a second descriptor is taken only to
+// close the first, once the input's is free (close_output).
 int hold_and_empty(int fd) {
-  const int second = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  if (second < 0) return errno;
-  held = second;
-  if (::ftruncate(second, 0) == 0) return 0;
+  held = fd;
+  if (::ftruncate(fd, 0) == 0) return 0;
   const int error = errno;
   held = -1;
   return error;
+}
+
+// The second descriptor is never closed: the end of the run closes it.
+int close_output(int fd) {
+  if (held < 0) return close(fd);
+  const int second = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (second < 0) return errno;
+  held = second;
+  return close(fd);
 }
 
 void release() { held = -1; }

@@ -16,15 +16,30 @@ extern const char* const null_device;
 // is closed, so that no file the run opens later becomes one of them.
 int open_standard_streams();
 
-// From here on, a signal that ends the run empties the held output, says so
-// in one line on standard error, and ends the run as it would have. A signal
-// that the caller ignored stays ignored.
+// From here on, a signal that ends the run empties the held output, or
+// removes the file the run created, says so in one line on standard error,
+// and ends the run as it would have. A signal that the caller ignored stays
+// ignored.
 void catch_stops();
+// From here to the end of the run, stopping signals wait and end it no
+// more: the line that is being said is the run's only one.
+void hold_stops();
 
 // Opens `name` for writing, creating it when missing, without emptying it.
-// `created` tells whether this run made the file, as `name` or at the end of
-// the symbolic link `name` is.
-int open_output(const char* name, int& fd, bool& created);
+// Where `name` is a symbolic link, or a chain of them, to no file, the chain
+// is followed to its end and the file created there; where the chain meets
+// `input`, nothing is created, `fd` stays -1 and `is_input` is set. A file
+// this run created is removed again on every way out (a failure, a refusal,
+// a stop) until keep_created.
+int open_output(const char* name, const char* input, int& fd, bool& is_input);
+// The output is not the input: a file open_output created stays, as the
+// output.
+void keep_created();
+// Removes the file open_output created, if it has not been kept: found in
+// the folder it was created in, and only while that name is still that file
+// and still empty; anything else is left alone. 0, or the errno value of a
+// removal that failed.
+int remove_created();
 
 // What the run asks of a file: whether it is a regular file (only such an
 // output is compared with the input, locked and emptied; a device or a FIFO
@@ -41,21 +56,19 @@ int examine(int fd, FileId& file);
 // data; a missing file is not the same.
 int is_same_file(const FileId& file, const char* name, bool& same);
 
-// Removes the file that open_output created, `file`, found as `name` or as
-// the target of the symbolic link `name`: a refused run leaves every name as
-// it found it. Anything else under those names is left alone.
-void remove_created(const FileId& file, const char* name);
-
 // Waits until no other run holds the output's lock, then takes it. A file
 // system without locks is not an error: the run goes on without one.
 void lock(int fd);
 
 // Marks the output on `fd` as this run's and empties it: from here until
-// `release`, a failure or a stop empties it again. The layer keeps a second
-// descriptor of the output to the end of the run, so that it can still empty
-// it after `fd` is closed, by a close that failed. When the emptying fails,
+// `release`, a failure or a stop empties it again. When the emptying fails,
 // nothing is held.
 int hold_and_empty(int fd);
+// Closes the output, which may report the last write's failure. A held
+// output is first held on a second descriptor, kept to the end of the run,
+// so that it can still be emptied after a close that failed; the run needs
+// no descriptor for it before the input's is free.
+int close_output(int fd);
 // The whole answer is in the output and closed: nothing is emptied from here.
 void release();
 // Empties the held output, if any.

@@ -23,6 +23,13 @@ HANDLE volatile held = nullptr;
 // The thread that runs main, which a console stop halts before it empties
 // the output, so that no write of the answer can come after the emptying.
 HANDLE main_thread = nullptr;
+// The file that open_output created, until keep_created: the output's
+// handle, which tells which file it is, and the name it was created as.
+HANDLE volatile created_output = nullptr;
+const char* created_name = nullptr;
+// Set by hold_stops: a console stop from then on lets the run end as it
+// would have.
+volatile LONG stops_held = 0;
 
 // The errno value for a Windows error, as the C runtime maps them, but a
 // folder in a file's place, which Windows reports as access denied.
@@ -98,6 +105,35 @@ bool empty(HANDLE file) {
   return ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
 }
 
+// Removes the created file, as remove_created says, with Windows calls
+// alone, for the console handler too. Opened through any links, the file is
+// marked for deletion, which takes effect when the run's own handles are
+// closed at its end.
+int remove_created_file() {
+  const HANDLE output = created_output;
+  if (output == nullptr) return 0;
+  created_output = nullptr;
+  FileId own;
+  if (const int error = identify(output, own)) return error;
+  const HANDLE found_handle = open_attributes(created_name, DELETE);
+  if (found_handle == INVALID_HANDLE_VALUE) {
+    const int error = error_number(::GetLastError(), created_name);
+    return error == ENOENT ? 0 : error;
+  }
+  FileId found;
+  LARGE_INTEGER size = {};
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = TRUE;
+  int error = 0;
+  if (identify(found_handle, found) == 0 && found.device == own.device && found.index == own.index &&
+      ::GetFileSizeEx(found_handle, &size) && size.QuadPart == 0 &&
+      !::SetFileInformationByHandle(found_handle, FileDispositionInfo, &disposition, sizeof disposition)) {
+    error = error_number(::GetLastError());
+  }
+  ::CloseHandle(found_handle);
+  return error;
+}
+
 // The console's stops, as a user names them.
 const char* event_name(DWORD event) {
   switch (event) {
@@ -112,18 +148,28 @@ const char* event_name(DWORD event) {
 
 // Runs on a thread of its own. It halts the main thread first (GetThreadContext
 // returns once the halt has taken effect, after any write under way), empties
-// the held output, says so, and ends the run as Windows' own handler would.
+// the held output or removes the created file, says so, and ends the run as
+// Windows' own handler would. After hold_stops it lets the main thread run
+// on to the run's end, and waits for that.
 BOOL WINAPI stop(DWORD event) {
-  if (main_thread != nullptr && ::SuspendThread(main_thread) != static_cast<DWORD>(-1)) {
+  const bool halted = main_thread != nullptr && ::SuspendThread(main_thread) != static_cast<DWORD>(-1);
+  if (halted) {
     CONTEXT context = {};
     context.ContextFlags = CONTEXT_CONTROL;
     ::GetThreadContext(main_thread, &context);
   }
+  if (stops_held != 0) {
+    if (halted) ::ResumeThread(main_thread);
+    ::Sleep(INFINITE);
+  }
   const HANDLE output = held;
-  char line[96];
+  const int removal_error = remove_created_file();
+  const char* what = output != nullptr   ? (empty(output) ? "; roads.out left empty" : "; cannot empty roads.out")
+                     : removal_error != 0 ? "; cannot remove the file created for roads.out"
+                                          : "";
+  char line[128];
   std::size_t length = 0;
-  for (const char* part : {"roads: stopped by ", event_name(event),
-                           output == nullptr ? "\r\n" : empty(output) ? "; roads.out left empty\r\n" : "; cannot empty roads.out\r\n"}) {
+  for (const char* part : {"roads: stopped by ", event_name(event), what, "\r\n"}) {
     for (; *part != '\0' && length < sizeof line; ++part) line[length++] = *part;
   }
   DWORD written = 0;
@@ -160,9 +206,26 @@ void catch_stops() {
   ::SetConsoleCtrlHandler(stop, TRUE);
 }
 
-int open_output(const char* name, int& fd, bool& created) {
-  return open_handle(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, _O_WRONLY, fd, &created);
+void hold_stops() { stops_held = 1; }
+
+// CreateFile follows a chain of links itself, and creates the file at its
+// end: one that is the input is refused by the same-file check, which
+// removes it again.
+int open_output(const char* name, const char* input, int& fd, bool& is_input) {
+  (void)input;
+  is_input = false;
+  bool made = false;
+  const int error = open_handle(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, _O_WRONLY, fd, &made);
+  if (error == 0 && made) {
+    created_name = name;
+    created_output = handle_of(fd);
+  }
+  return error;
 }
+
+void keep_created() { created_output = nullptr; }
+
+int remove_created() { return remove_created_file(); }
 
 // GetFileType answers FILE_TYPE_UNKNOWN both for a handle of no known type
 // and when it fails; only the last error tells them apart.
@@ -191,20 +254,6 @@ int is_same_file(const FileId& file, const char* name, bool& same) {
   return error;
 }
 
-// Opened through any links, the file is marked for deletion, which takes
-// effect when the run's own handles are closed at its end.
-void remove_created(const FileId& file, const char* name) {
-  const HANDLE found_handle = open_attributes(name, DELETE);
-  if (found_handle == INVALID_HANDLE_VALUE) return;
-  FileId found;
-  FILE_DISPOSITION_INFO disposition = {};
-  disposition.DeleteFile = TRUE;
-  if (identify(found_handle, found) == 0 && found.device == file.device && found.index == file.index) {
-    ::SetFileInformationByHandle(found_handle, FileDispositionInfo, &disposition, sizeof disposition);
-  }
-  ::CloseHandle(found_handle);
-}
-
 // An exclusive lock on the whole file, waited for. Windows' locks are
 // mandatory: while a run holds it, other programs can neither read nor write
 // the output.
@@ -213,18 +262,27 @@ void lock(int fd) {
   ::LockFileEx(handle_of(fd), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
 }
 
-// The second handle is never closed: the end of the run closes it.
+// The output is held on `fd`'s own handle: a second one is taken only to
+// close the first (close_output).
 int hold_and_empty(int fd) {
-  const HANDLE process = ::GetCurrentProcess();
-  HANDLE second = nullptr;
-  if (!::DuplicateHandle(process, handle_of(fd), process, &second, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-    return error_number(::GetLastError());
-  }
-  held = second;
-  if (empty(second)) return 0;
+  held = handle_of(fd);
+  if (empty(held)) return 0;
   const int error = error_number(::GetLastError());
   held = nullptr;
   return error;
+}
+
+// The second handle is never closed: the end of the run closes it.
+int close_output(int fd) {
+  if (held != nullptr) {
+    const HANDLE process = ::GetCurrentProcess();
+    HANDLE second = nullptr;
+    if (!::DuplicateHandle(process, held, process, &second, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+      return error_number(::GetLastError());
+    }
+    held = second;
+  }
+  return close(fd);
 }
 
 void release() { held = nullptr; }

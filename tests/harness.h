@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -53,6 +55,11 @@ enum class OutputSlot {
   link_through_folder,    // a symbolic link through a link to the folder (here -> ., out -> here/in)
   bind_mount_of_input,    // a file the input is bind-mounted on, in a mount namespace of the
                           // program's own; the run's status is `cannot_mount` where that is not allowed
+  // Chains of symbolic links, which may end at no file:
+  chain_to_input,     // out -> link -> in
+  link_into_folder,   // out -> folder/answer, with an empty folder `folder`
+  shares_missing_target,  // out -> here/shared and in -> here/shared, where here -> a, an empty
+                          // folder, and b/shared beside it is another's file
 };
 
 // A lock the test process holds while the program runs, as a caller that
@@ -108,6 +115,29 @@ struct Setup {
   // program's thread the moment the stop's line starts on standard error,
   // while the first signal's stop is under way.
   int second_signal_in_stop = 0;
+  // A limit of 0 queued signals (RLIMIT_SIGPENDING): a real-time signal that
+  // the program sends itself cannot be sent; one from kill(2) still comes.
+  bool no_queued_signals = false;
+  // When `at` is set, the program runs traced (ptrace) and is held at the
+  // entry of a system call: its `at`th call after its exec (from 1), or the
+  // `at`th of those numbered as in `calls`, when that is not empty, whose
+  // first argument is `first_argument`, when that is not -1. There `action`
+  // runs, given the program's process and its folder (to send it a signal,
+  // or change names under it); then the program goes on, untraced.
+  // With `path` set, only a call whose first or second argument is that path.
+  struct Hold {
+    std::vector<long> calls;
+    long first_argument = -1;
+    std::string path;
+    int at = 0;
+    std::function<void(int pid, const std::string& folder)> action;
+    // When set, the held call runs, and then returns this errno value as its
+    // failure: a call that took effect and reported an error, as a close
+    // that frees the descriptor and reports a failed write-back.
+    int fail_with = 0;
+  } hold;
+  // When set, the program runs traced and `Run::calls` lists its system calls.
+  bool record_calls = false;
 };
 
 // The exit status of a run whose program could not be traced (ptrace is not
@@ -129,6 +159,13 @@ struct Run {
   std::string error;         // everything written to standard error
   std::string standard_output;
   std::string log;           // the tracer's log (`Setup::tracer`)
+  bool held = false;         // the run reached `Setup::hold`
+  std::vector<long> calls;   // the numbers of its system calls (`Setup::record_calls`)
+  std::vector<long> first_arguments;  // and the first argument of each
+  // Everything in the program's folder after the run, by path: a regular
+  // file's bytes (or "<N bytes>" above 4 KiB), "/" for a folder, "-> target"
+  // for a symbolic link.
+  std::map<std::string, std::string> entries;
 };
 
 // Why this system cannot set up `setup`, empty when it can. FIFOs, signals,

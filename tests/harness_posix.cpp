@@ -2,6 +2,7 @@
 // FIFOs, resource limits, a tracer's command and ptrace.
 #include "harness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sched.h>
@@ -11,10 +12,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cerrno>
@@ -184,7 +187,13 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
       const struct rlimit limit = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
       if (::setrlimit(resource, &limit) != 0) ::_exit(127);
     }
-    const bool traced = setup.signal_after_first_write != 0 || setup.short_count.count != 0;
+    const struct rlimit no_queued = {0, 0};
+    if (setup.no_queued_signals && ::setrlimit(RLIMIT_SIGPENDING, &no_queued) != 0) ::_exit(127);
+    const bool traced = setup.signal_after_first_write != 0 || setup.short_count.count != 0 || setup.hold.at != 0 ||
+                        setup.record_calls;
+    // LeakSanitizer cannot stop a program that is traced to its end; a held
+    // run goes without it too, so that its calls are the recorded run's.
+    if ((setup.record_calls || setup.hold.at != 0) && address_sanitizer) ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     if (traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(cannot_trace);
     ::execv(argv[0], argv.data());
     ::_exit(127);
@@ -233,6 +242,24 @@ bool set_count(pid_t pid, std::uint64_t count) {
   return ::ptrace(PTRACE_SETREGS, pid, nullptr, &registers) == 0;
 #else
   (void)pid, (void)count;
+  return false;
+#endif
+}
+
+// Sets the result of the system call a traced program is stopped at the
+// exit of; false where the harness does not know the result's register.
+bool set_result(pid_t pid, long value) {
+#if defined(__x86_64__) || defined(__i386__)
+  struct user_regs_struct registers;
+  if (::ptrace(PTRACE_GETREGS, pid, nullptr, &registers) != 0) return false;
+#if defined(__x86_64__)
+  registers.rax = static_cast<unsigned long long>(value);
+#else
+  registers.eax = value;
+#endif
+  return ::ptrace(PTRACE_SETREGS, pid, nullptr, &registers) == 0;
+#else
+  (void)pid, (void)value;
   return false;
 #endif
 }
@@ -308,6 +335,79 @@ void trace(pid_t pid, int signal, int second_signal, const Setup::ShortCount& sh
   result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
 }
 
+// Whether the traced program's memory at `address` holds `path` and its
+// terminating zero byte.
+bool names_path(pid_t pid, std::uint64_t address, const std::string& path) {
+  std::string bytes(path.size() + 1, '\1');
+  struct iovec local = {bytes.data(), bytes.size()};
+  struct iovec remote = {reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)), bytes.size()};
+  return address != 0 && ::process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(bytes.size()) &&
+         bytes.compare(0, path.size(), path) == 0 && bytes.back() == '\0';
+}
+
+// Runs a program started under PTRACE_TRACEME to its end, or kills it at
+// `until`, stopped at the entry of every system call: the calls are listed
+// when `record` is set, and at the call that `hold` names its action runs
+// and the program is let go.
+void hold_trace(pid_t pid, const Setup::Hold& hold, bool record, const std::string& folder, Run& result,
+                Clock::time_point until) {
+  bool started = false;
+  int calls_seen = 0;
+  int wstatus = 0;
+  for (;;) {
+    const pid_t got = ::waitpid(pid, &wstatus, WNOHANG);
+    check(got >= 0, "waitpid");
+    if (got == 0) {
+      if (Clock::now() < until) {
+        std::this_thread::yield();
+        continue;
+      }
+      ::kill(pid, SIGKILL);
+      check(::waitpid(pid, &wstatus, 0) == pid, "waitpid");
+      result.timed_out = true;
+      break;
+    }
+    if (WIFEXITED(wstatus) || WIFSIGNALED(wstatus)) break;
+    int deliver = 0;
+    if (!started) {
+      check(::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0, "ptrace");
+      started = true;
+    } else if (WSTOPSIG(wstatus) == (SIGTRAP | 0x80)) {
+      struct __ptrace_syscall_info info = {};
+      if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 && info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+        const long number = static_cast<long>(info.entry.nr);
+        if (record) {
+          result.calls.push_back(number);
+          result.first_arguments.push_back(static_cast<long>(info.entry.args[0]));
+        }
+        const bool named = hold.calls.empty() || std::find(hold.calls.begin(), hold.calls.end(), number) != hold.calls.end();
+        const bool on = (hold.first_argument < 0 || static_cast<long>(info.entry.args[0]) == hold.first_argument) &&
+                        (hold.path.empty() || names_path(pid, info.entry.args[0], hold.path) ||
+                         names_path(pid, info.entry.args[1], hold.path));
+        if (hold.at != 0 && named && on && ++calls_seen == hold.at) {
+          result.held = true;
+          if (hold.action) hold.action(static_cast<int>(pid), folder);
+          if (hold.fail_with != 0) {
+            // On to the call's exit, where its result is replaced.
+            check(::ptrace(PTRACE_SYSCALL, pid, nullptr, 0) == 0, "ptrace");
+            check(::waitpid(pid, &wstatus, 0) == pid, "waitpid");
+            if (WIFEXITED(wstatus) || WIFSIGNALED(wstatus)) break;
+            check(set_result(pid, -static_cast<long>(hold.fail_with)), "ptrace");
+          }
+          check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
+          finish(pid, result, until);
+          return;
+        }
+      }
+    } else {
+      deliver = WSTOPSIG(wstatus);
+    }
+    check(::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) == 0, "ptrace");
+  }
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+}
+
 // Opens a FIFO for writing once the program has opened it for reading; -1
 // when the program ends first or the deadline passes.
 int open_fifo_writer(const std::string& path, pid_t pid) {
@@ -338,6 +438,32 @@ void write_fifo(int fd, const std::string& bytes) {
   }
 }
 
+// Lists everything under `path` into `entries`, by its path from the folder.
+void list_entries(const std::string& path, const std::string& prefix, std::map<std::string, std::string>& entries) {
+  DIR* folder = ::opendir(path.c_str());
+  if (folder == nullptr) return;
+  while (const struct dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string full = path + "/" + name, relative = prefix + name;
+    struct stat st;
+    if (::lstat(full.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      entries[relative] = "/";
+      list_entries(full, relative + "/", entries);
+    } else if (S_ISLNK(st.st_mode)) {
+      char target[4096];
+      const ssize_t length = ::readlink(full.c_str(), target, sizeof target);
+      entries[relative] = "-> " + std::string(target, length > 0 ? static_cast<std::size_t>(length) : 0);
+    } else if (S_ISREG(st.st_mode) && st.st_size <= 4096) {
+      entries[relative] = read_file(full);
+    } else {
+      entries[relative] = "<" + std::to_string(st.st_size) + " bytes>";
+    }
+  }
+  ::closedir(folder);
+}
+
 // An input that the setup extended is not read back.
 void collect(const Folder& folder, const std::string& name, const std::string& tag, Run& result, bool read_input = true) {
   const std::string out_path = folder.work + "/" + name + ".out";
@@ -354,6 +480,7 @@ void collect(const Folder& folder, const std::string& name, const std::string& t
   result.error = read_file(folder.root + "/" + tag + ".stderr");
   result.standard_output = read_file(folder.root + "/" + tag + ".stdout");
   result.log = read_file(folder.root + "/" + tag + ".log");
+  list_entries(folder.work, "", result.entries);
 }
 
 }  // namespace
@@ -392,6 +519,20 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
       check(::symlink(("here/" + name + ".in").c_str(), out_path.c_str()) == 0, "symlink");
       break;
     case OutputSlot::bind_mount_of_input: write_file(out_path, "", 0); break;
+    case OutputSlot::chain_to_input:
+      check(::symlink("link", out_path.c_str()) == 0 && ::symlink((name + ".in").c_str(), (folder.work + "/link").c_str()) == 0,
+            "symlink");
+      break;
+    case OutputSlot::link_into_folder:
+      check(::mkdir((folder.work + "/folder").c_str(), 0755) == 0, "mkdir");
+      check(::symlink("folder/answer", out_path.c_str()) == 0, "symlink");
+      break;
+    case OutputSlot::shares_missing_target:
+      check(::mkdir((folder.work + "/a").c_str(), 0755) == 0 && ::mkdir((folder.work + "/b").c_str(), 0755) == 0, "mkdir");
+      write_file(folder.work + "/b/shared", "another's file\n", 0);
+      check(::symlink("a", (folder.work + "/here").c_str()) == 0, "symlink");
+      check(::symlink("here/shared", out_path.c_str()) == 0 && ::symlink("here/shared", in_path.c_str()) == 0, "symlink");
+      break;
   }
   int caller_lock = -1;
   if (setup.caller_lock != CallerLock::none) {
@@ -411,7 +552,9 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     output_reader = -1;
     if (input_writer >= 0) write_fifo(input_writer, *setup.input);
   }
-  if (setup.signal_after_first_write != 0 || setup.short_count.count != 0) {
+  if (setup.hold.at != 0 || setup.record_calls) {
+    hold_trace(pid, setup.hold, setup.record_calls, folder.work, result, deadline());
+  } else if (setup.signal_after_first_write != 0 || setup.short_count.count != 0) {
     trace(pid, setup.signal_after_first_write, setup.second_signal_in_stop, setup.short_count, result, deadline());
   } else if (setup.signal_when_waiting != 0) {
     EXPECT_FALSE(setup.old_output.empty()) << "an emptied output shows that the program waits on its input";
@@ -479,9 +622,12 @@ std::string unsupported(const Setup& setup) {
   if (setup.open_files_limit != 0) return "an open-files limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
   if (!setup.tracer.empty()) return "a tracer would trace " PROGRAM_EMULATOR_NAME ", which runs the program, and not the program's own calls";
   if (setup.short_count.count != 0) return PROGRAM_EMULATOR_NAME " offers no ptrace to cut a call's count with";
+  if (setup.hold.at != 0 || setup.record_calls) return PROGRAM_EMULATOR_NAME " offers no ptrace to hold the program at a call with";
+  if (setup.no_queued_signals) return "a limit of queued signals would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
 #endif
 #if !defined(__x86_64__) && !defined(__i386__)
   if (setup.short_count.count != 0) return "the harness knows the register of a system call's count on x86 only";
+  if (setup.hold.fail_with != 0) return "the harness knows the register of a system call's result on x86 only";
 #endif
   const bool extended = (setup.input && setup.input_size > setup.input->size()) ||
                         (setup.output == OutputSlot::old_file && setup.old_output_size > setup.old_output.size());

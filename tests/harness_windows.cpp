@@ -376,12 +376,16 @@ std::string unsupported(const Setup& setup) {
       }
       break;
     case OutputSlot::bind_mount_of_input: return "Windows has no bind mounts";
+    case OutputSlot::chain_to_input:
+    case OutputSlot::link_into_folder:
+    case OutputSlot::shares_missing_target: return "chains of symbolic links are set up on POSIX systems only";
   }
   if (setup.ignore_sigpipe || setup.ignored_signal != 0 || setup.signal_when_waiting != 0 || setup.signal_after_first_write != 0 ||
       setup.second_signal_in_stop != 0) {
     return "Windows has no signals (and no ptrace); console stops are tested apart, on real Windows";
   }
-  if (!setup.tracer.empty() || setup.short_count.count != 0) {
+  if (!setup.tracer.empty() || setup.short_count.count != 0 || setup.hold.at != 0 || setup.record_calls ||
+      setup.no_queued_signals) {
     return "the system-call tracer (strace, ptrace) is Linux's: Windows' calls are not traced here";
   }
   if (setup.file_size_limit != 0) return "Windows has no file-size limit for a process";
@@ -441,7 +445,10 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
       break;
     case OutputSlot::full_disk:
     case OutputSlot::fifo_reader_gone:
-    case OutputSlot::bind_mount_of_input: break;  // refused above
+    case OutputSlot::bind_mount_of_input:
+    case OutputSlot::chain_to_input:
+    case OutputSlot::link_into_folder:
+    case OutputSlot::shares_missing_target: break;  // refused above
   }
 
   Run result;

@@ -242,19 +242,24 @@ TEST_P(Surroundings, InputThatCannotBeOpened) {
   expect_failure(harness::run(p.path, p.name, unopened), p.cannot_open + unopenable_reason + p.after_reason);
 }
 
-// No descriptor left for the input once the output has the last one.
+// No descriptor left for the input once the output has the last one: the
+// old answer is emptied all the same, and the line names the cause. One
+// more, and the run answers: the second descriptor of the output, to empty
+// it through after a failed close, takes the input's number once it is free.
 TEST_P(Surroundings, InputWithNoDescriptorLeft) {
   const Program& p = GetParam();
   if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more descriptors than the limit leaves";
-  // The output takes descriptors 3 and 4, the last ones: the run holds a
-  // second one to empty it through after a failed close.
   harness::Setup descriptors;
   descriptors.input = p.small_input;
-  descriptors.open_files_limit = 5;
+  descriptors.output = OutputSlot::old_file;
+  descriptors.old_output = "an earlier answer, longer than the new one";
+  descriptors.open_files_limit = 4;
   SKIP_IF_UNSUPPORTED(descriptors);
   harness::Run run = harness::run(p.path, p.name, descriptors);
   expect_failure(run, p.cannot_open + "Too many open files" + p.after_reason);
   EXPECT_TRUE(run.output_exists);
+  descriptors.open_files_limit = 5;
+  expect_answer(harness::run(p.path, p.name, descriptors), p.small_answer);
 }
 
 // An earlier answer is emptied in place, whether this run answers or fails;

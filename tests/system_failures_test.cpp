@@ -138,7 +138,11 @@ std::vector<Program> programs() {
   };
 }
 
-enum class Kind { answer, refused, no_input, old_longer, link_to_input };
+// The last two make the run look through chains of links: one into the
+// missing input, refused with nothing created, and one onto the same missing
+// file as the input, which the run creates, finds to be the input and
+// removes again.
+enum class Kind { answer, refused, no_input, old_longer, link_to_input, chain_to_missing_input, shares_missing_target };
 
 struct Scenario {
   Program program;
@@ -165,6 +169,8 @@ harness::Setup make_setup(const Scenario& s) {
       setup.input = s.program.small;
       setup.output = OutputSlot::symlink_to_input;
       break;
+    case Kind::chain_to_missing_input: setup.output = OutputSlot::chain_to_input; break;
+    case Kind::shares_missing_target: setup.output = OutputSlot::shares_missing_target; break;
   }
   return setup;
 }
@@ -177,6 +183,8 @@ std::vector<Scenario> setups() {
     if (std::string(p.name) == "roads") all.push_back({p, Kind::no_input, "no_input"});
     all.push_back({p, Kind::old_longer, "old_output_longer"});
     all.push_back({p, Kind::link_to_input, "output_linked_to_input"});
+    all.push_back({p, Kind::chain_to_missing_input, "chain_to_missing_input"});
+    all.push_back({p, Kind::shares_missing_target, "shares_missing_target"});
   }
   return all;
 }
@@ -471,7 +479,16 @@ struct Expected {
 std::string unsound(const harness::Run& run, const Expected& e, bool cannot_answer, bool diagnostic) {
   const std::string lines = "; standard error: \"" + run.error + "\", " + std::to_string(run.output.size()) + " bytes in the output";
   if (run.timed_out) return "the run hung, and was killed at the deadline";
-  if (run.input != e.input || run.input_exists != (e.kind != Kind::no_input)) return "the input was changed" + lines;
+  const bool linked = e.kind == Kind::chain_to_missing_input || e.kind == Kind::shares_missing_target;
+  if (run.input != e.input || run.input_exists != (e.kind != Kind::no_input && e.kind != Kind::chain_to_missing_input)) {
+    return "the input was changed" + lines;
+  }
+  // Through chains of links, the run leaves every name as it found it, but
+  // a created file whose removal failed, which its line names.
+  const bool said_unremoved = run.error.find("; cannot remove the file created for " + e.name + ".out: ") != std::string::npos;
+  if (linked && run.entries != e.normal.entries && !said_unremoved) {
+    return "the folder was left otherwise than the run without a failure leaves it" + lines;
+  }
   if (e.kind == Kind::link_to_input && run.output_link != e.name + ".in") return "the link to the input was replaced" + lines;
   const bool one_line = run.error.compare(0, e.name.size() + 2, e.name + ": ") == 0 && run.error.find('\n') == run.error.size() - 1;
   if (run.signal != 0) {
@@ -488,7 +505,7 @@ std::string unsound(const harness::Run& run, const Expected& e, bool cannot_answ
   if (run.status != 1) return "exit status " + std::to_string(run.status) + lines;
   if (!one_line && !(diagnostic && run.error.empty())) return "status 1 without one line that names the program" + lines;
   // A symbolic link to the input stays one: the input's bytes tell.
-  if (e.kind == Kind::link_to_input) return "";
+  if (e.kind == Kind::link_to_input || linked) return "";
   if (!run.output_exists) return e.kind == Kind::old_longer ? "the old output is gone" + lines : "";
   if (run.output.empty() || (e.kind == Kind::old_longer && run.output == old_output)) return "";
   return "status 1 with bytes in the output" + lines;
@@ -531,7 +548,9 @@ TEST_P(Sweep, EveryCallFails) {
   const Recorded recorded = record(s.program.path, name, setup);
   ASSERT_LT(recorded.own, recorded.calls.size()) << "no call of the program's own in:\n" << recorded.run.log;
   const Expected expected{name, s.kind, setup.input.value_or(""), recorded.run};
-  ASSERT_EQ(recorded.run.status, s.kind == Kind::refused || s.kind == Kind::link_to_input ? 1 : 0) << recorded.run.error;
+  const bool refused = s.kind == Kind::refused || s.kind == Kind::link_to_input || s.kind == Kind::chain_to_missing_input ||
+                       s.kind == Kind::shares_missing_target;
+  ASSERT_EQ(recorded.run.status, refused ? 1 : 0) << recorded.run.error;
 
   const std::vector<std::set<long>> descriptors = output_descriptors(recorded.calls, name + ".out");
   int runs = 0, short_runs = 0;

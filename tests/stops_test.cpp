@@ -1,0 +1,549 @@
+// What a stopped, refused or failed run of the three programs leaves behind:
+// the output emptied or as it was, nothing else created, nothing removed but
+// what the run created, one line, and no success after a stop. The runs are
+// held at chosen system calls through ptrace, and signalled there or have
+// names changed under them.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+
+// Windows has no signals to stop a run with at a call, and no ptrace.
+TEST(Stops, NotOnWindows) { GTEST_SKIP() << "signals and ptrace are POSIX's"; }
+
+#else
+
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using harness::OutputSlot;
+using Entries = std::map<std::string, std::string>;
+
+struct Program {
+  const char* name;
+  std::string path;
+  std::string input;    // an answer of several writes, where the program has them
+  std::string refused;  // an input it refuses
+  std::string small;    // an input with a short answer
+};
+
+std::string brief_input() {
+  std::string message;
+  while (message.size() < 9990) message += "http://abcdefghij/klm ";
+  message.resize(9990);
+  return "10000\n" + message + "\n";
+}
+
+// A chain of towns: an input of several reads and an answer of several
+// writes, where roads' tables hold that many towns.
+std::string roads_input() {
+  constexpr int towns = ROADS_CAPACITY < 25000 ? ROADS_CAPACITY : 25000;
+  std::string input = std::to_string(towns) + " " + std::to_string(towns - 1) + " 0\n";
+  for (int i = 1; i < towns; ++i) input += std::to_string(i) + " " + std::to_string(i + 1) + " 0\n";
+  return input;
+}
+
+std::vector<Program> programs() {
+  return {
+      {"brief", BRIEF_PATH, brief_input(), "0\nabc\n", "5\nab\n"},
+      {"haircut", HAIRCUT_PATH, "25000 25000\n", "1 1\n", "10 3\n"},
+      {"roads", ROADS_PATH, roads_input(), "x\n", "3 1 0\n2 3 0\n"},
+  };
+}
+
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+std::string program_name(const testing::TestParamInfo<Program>& info) { return info.param.name; }
+
+// Skips the test where the harness cannot hold a run at a call here.
+#define SKIP_IF_NOT_HELD(setup, run)                                                  \
+  do {                                                                                \
+    SKIP_IF_UNSUPPORTED(setup);                                                       \
+    if ((run).status == harness::cannot_trace) GTEST_SKIP() << "ptrace is not allowed here"; \
+  } while (false)
+
+// The calls that look a path up, remove one, or open one, by this system's numbers.
+const std::vector<long> path_lookups = {
+#ifdef SYS_stat
+    SYS_stat,
+#endif
+#ifdef SYS_stat64
+    SYS_stat64,
+#endif
+#ifdef SYS_newfstatat
+    SYS_newfstatat,
+#endif
+#ifdef SYS_fstatat64
+    SYS_fstatat64,
+#endif
+#ifdef SYS_statx
+    SYS_statx,
+#endif
+};
+const std::vector<long> removals = {
+#ifdef SYS_unlink
+    SYS_unlink,
+#endif
+    SYS_unlinkat,
+};
+const std::vector<long> truncations = {
+    SYS_ftruncate,
+#ifdef SYS_ftruncate64
+    SYS_ftruncate64,
+#endif
+};
+
+// Replaces `name` in `folder` by a symbolic link to `target`, in one step.
+void relink(const std::string& folder, const std::string& name, const std::string& target) {
+  const std::string path = folder + "/" + name, next = path + ".next";
+  ASSERT_EQ(::symlink(target.c_str(), next.c_str()), 0);
+  ASSERT_EQ(::rename(next.c_str(), path.c_str()), 0);
+}
+
+void write_into(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+
+// Names made under the run before its first call, on top of a set-up.
+void make_links(harness::Setup& setup, const std::vector<std::pair<std::string, std::string>>& links) {
+  setup.hold.at = 1;
+  setup.hold.action = [links](int, const std::string& folder) {
+    for (const auto& [name, target] : links) relink(folder, name, target);
+  };
+}
+
+class Stops : public testing::TestWithParam<Program> {};
+INSTANTIATE_TEST_SUITE_P(Programs, Stops, testing::ValuesIn(programs()), program_name);
+
+// A stop whose signal cannot be raised again (a real-time one, under a limit
+// of no queued signals) still ends the run, with its line and the output
+// empty: never the rest of the answer behind an emptied head, nor status 0.
+TEST_P(Stops, StopWhoseRaiseCannotBeSent) {
+  const Program& p = GetParam();
+  harness::Setup setup;
+  setup.input = p.input;
+  setup.no_queued_signals = true;
+  setup.signal_after_first_write = SIGRTMIN + 1;
+  SKIP_IF_UNSUPPORTED(setup);
+  const harness::Run run = harness::run(p.path, p.name, setup);
+  if (run.status == harness::cannot_trace) GTEST_SKIP() << "ptrace is not allowed here";
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_TRUE(run.signal == SIGRTMIN + 1 || run.status == 128 + SIGRTMIN + 1)
+      << "status " << run.status << ", signal " << run.signal;
+  EXPECT_EQ(run.error, std::string(p.name) + ": stopped by SIGRTMIN+1; " + p.name + ".out left empty\n");
+  EXPECT_TRUE(run.output_exists);
+  EXPECT_EQ(run.output, "");
+}
+
+// An output that is a chain of links into the input, or onto the same
+// missing file as the input, is refused with nothing left that the run made.
+TEST_P(Stops, LinksThatMeetTheInputLeaveNothingCreated) {
+  const Program& p = GetParam();
+  const std::string in = std::string(p.name) + ".in", out = std::string(p.name) + ".out";
+  struct Row {
+    const char* what;
+    OutputSlot output;
+    Entries entries;  // the folder after the run, as before it
+  };
+  const Row rows[] = {
+      {"out -> in, with no input", OutputSlot::symlink_to_input, {{out, "-> " + in}}},
+      {"out -> link -> in, with no input", OutputSlot::chain_to_input, {{out, "-> link"}, {"link", "-> " + in}}},
+      {"out and in -> here/shared, missing",
+       OutputSlot::shares_missing_target,
+       {{out, "-> here/shared"}, {in, "-> here/shared"}, {"here", "-> a"}, {"a", "/"}, {"b", "/"}, {"b/shared", "another's file\n"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    harness::Setup setup;
+    setup.output = row.output;
+    SKIP_IF_UNSUPPORTED(setup);
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, std::string(p.name) + ": " + in + " and " + out + " are the same file\n");
+    EXPECT_EQ(run.entries, row.entries);
+  }
+  // The input itself a link to a missing file, which the output's chain meets.
+  SCOPED_TRACE("out -> in -> missing");
+  harness::Setup setup;
+  setup.output = OutputSlot::symlink_to_input;
+  make_links(setup, {{in, "missing"}});
+  const harness::Run run = harness::run(p.path, p.name, setup);
+  SKIP_IF_NOT_HELD(setup, run);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error, std::string(p.name) + ": " + in + " and " + out + " are the same file\n");
+  EXPECT_EQ(run.entries, (Entries{{out, "-> " + in}, {in, "-> missing"}}));
+}
+
+// A chain of links to no file elsewhere is followed, each link's target read
+// from the link's own folder, and the answer written into the file at its
+// end, even one named as the input in another folder; a chain that comes
+// back to the input through such a folder is refused with nothing created.
+TEST_P(Stops, LinksToNoFileElsewhere) {
+  const Program& p = GetParam();
+  const std::string in = std::string(p.name) + ".in", out = std::string(p.name) + ".out";
+  harness::Setup plain_setup;
+  plain_setup.input = p.small;
+  const harness::Run plain = harness::run(p.path, p.name, plain_setup);
+  ASSERT_EQ(plain.status, 0);
+  struct Row {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // beside out -> folder/answer and an empty folder
+    std::string created;                                     // where the answer goes; empty: refused
+  };
+  const Row rows[] = {
+      {"out -> folder/answer", {}, "folder/answer"},
+      {"out -> folder/in", {{out, "folder/" + in}}, "folder/" + in},
+      {"out -> folder/link -> answer", {{out, "folder/link"}, {"folder/link", "answer"}}, "folder/answer"},
+      {"out -> folder/link -> ../in, with no input", {{out, "folder/link"}, {"folder/link", "../" + in}}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    harness::Setup setup;
+    setup.input = row.created.empty() ? std::nullopt : std::optional<std::string>(p.small);
+    setup.output = OutputSlot::link_into_folder;
+    make_links(setup, row.links);
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    SKIP_IF_NOT_HELD(setup, run);
+    Entries expected = {{out, "-> folder/answer"}, {"folder", "/"}};
+    for (const auto& [name, target] : row.links) expected[name] = "-> " + target;
+    if (row.created.empty()) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.error, std::string(p.name) + ": " + in + " and " + out + " are the same file\n");
+    } else {
+      EXPECT_EQ(run.status, 0) << run.error;
+      expected[in] = p.small;
+      expected[row.created] = plain.output;
+    }
+    EXPECT_EQ(run.entries, expected);
+  }
+}
+
+// Races on purpose: the run is held at a call while names change under it.
+// It never removes, empties or writes a file that it did not create or open.
+TEST_P(Stops, NamesChangedUnderTheRun) {
+  const Program& p = GetParam();
+  const std::string in = std::string(p.name) + ".in", out = std::string(p.name) + ".out";
+  const std::string same_file = std::string(p.name) + ": " + in + " and " + out + " are the same file\n";
+  {
+    SCOPED_TRACE("the folder link of the created file retargeted at its removal");
+    harness::Setup setup;
+    setup.output = OutputSlot::shares_missing_target;
+    setup.hold.calls = removals;
+    setup.hold.at = 1;
+    setup.hold.action = [](int, const std::string& folder) { relink(folder, "here", "b"); };
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    SKIP_IF_NOT_HELD(setup, run);
+    EXPECT_TRUE(run.held);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, same_file);
+    EXPECT_EQ(run.entries, (Entries{{out, "-> here/shared"}, {in, "-> here/shared"}, {"here", "-> b"}, {"a", "/"},
+                                    {"b", "/"}, {"b/shared", "another's file\n"}}));
+  }
+  {
+    SCOPED_TRACE("the created file written by another while the run looks the input up");
+    harness::Setup setup;
+    setup.output = OutputSlot::shares_missing_target;
+    setup.hold.calls = path_lookups;
+    setup.hold.path = in;
+    setup.hold.at = 1;
+    setup.hold.action = [](int, const std::string& folder) { write_into(folder + "/a/shared", "written meanwhile\n"); };
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    SKIP_IF_NOT_HELD(setup, run);
+    EXPECT_TRUE(run.held);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, same_file);
+    EXPECT_EQ(run.entries, (Entries{{out, "-> here/shared"}, {in, "-> here/shared"}, {"here", "-> a"}, {"a", "/"},
+                                    {"a/shared", "written meanwhile\n"}, {"b", "/"}, {"b/shared", "another's file\n"}}));
+  }
+  {
+    SCOPED_TRACE("the created file replaced by another's empty file as the run checks it before removing it");
+    harness::Setup setup;
+    setup.output = OutputSlot::shares_missing_target;
+    setup.record_calls = true;
+    const harness::Run normal = harness::run(p.path, p.name, setup);
+    SKIP_IF_NOT_HELD(setup, normal);
+    // The removal's checks, the output's status and the name's, come just
+    // before its unlinkat.
+    std::size_t removal = 0;
+    for (std::size_t i = 2; i < normal.calls.size() && removal == 0; ++i) {
+      if (normal.calls[i] == SYS_unlinkat) removal = i;
+    }
+    ASSERT_NE(removal, 0u) << "no unlinkat in the run";
+    setup.record_calls = false;
+    setup.hold.at = static_cast<int>(removal) - 1;
+    setup.hold.action = [](int, const std::string& folder) {
+      write_into(folder + "/a/another", "");
+      ASSERT_EQ(::rename((folder + "/a/another").c_str(), (folder + "/a/shared").c_str()), 0);
+    };
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    EXPECT_TRUE(run.held);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, same_file);
+    EXPECT_EQ(run.entries, (Entries{{out, "-> here/shared"}, {in, "-> here/shared"}, {"here", "-> a"}, {"a", "/"},
+                                    {"a/shared", ""}, {"b", "/"}, {"b/shared", "another's file\n"}}));
+  }
+  {
+    SCOPED_TRACE("the old output replaced by a link to the input as the run empties it");
+    harness::Setup setup;
+    setup.input = p.small;
+    setup.output = OutputSlot::old_file;
+    setup.old_output = "an earlier answer\n";
+    setup.hold.calls = truncations;
+    setup.hold.at = 1;
+    setup.hold.action = [&](int, const std::string& folder) {
+      ASSERT_EQ(::rename((folder + "/" + out).c_str(), (folder + "/opened").c_str()), 0);
+      relink(folder, out, in);
+    };
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    SKIP_IF_NOT_HELD(setup, run);
+    EXPECT_TRUE(run.held);
+    EXPECT_EQ(run.status, 0) << run.error;
+    EXPECT_EQ(run.input, p.small);
+    EXPECT_EQ(run.output_link, in);
+    ASSERT_EQ(run.entries.count("opened"), 1u);
+    harness::Setup plain_setup;
+    plain_setup.input = p.small;
+    const harness::Run plain = harness::run(p.path, p.name, plain_setup);
+    EXPECT_EQ(run.entries.at("opened"), plain.output) << "the answer goes into the file the run opened";
+  }
+}
+
+// A close of the output that takes effect and then reports a failed
+// write-back (a network file system's EIO): the run still empties the
+// output, through the second descriptor it took before the close.
+TEST_P(Stops, CloseThatFailsAfterItRan) {
+  const Program& p = GetParam();
+  const std::string out = std::string(p.name) + ".out";
+  harness::Setup setup;
+  setup.input = p.small;
+  setup.output = OutputSlot::old_file;
+  setup.old_output = "an earlier answer\n";
+  setup.record_calls = true;
+  SKIP_IF_UNSUPPORTED(setup);
+  const harness::Run normal = harness::run(p.path, p.name, setup);
+  if (normal.status == harness::cannot_trace) GTEST_SKIP() << "ptrace is not allowed here";
+  ASSERT_EQ(normal.status, 0) << normal.error;
+  // The output is the first file the run opens, descriptor 3; its close is
+  // the last close of 3.
+  std::size_t close = normal.calls.size();
+  for (std::size_t i = 0; i < normal.calls.size(); ++i) {
+    if (normal.calls[i] == SYS_close && normal.first_arguments[i] == 3) close = i;
+  }
+  ASSERT_LT(close, normal.calls.size()) << "no close of descriptor 3";
+  setup.record_calls = false;
+  setup.hold.at = static_cast<int>(close) + 1;
+  setup.hold.fail_with = EIO;
+  SKIP_IF_UNSUPPORTED(setup);
+  const harness::Run run = harness::run(p.path, p.name, setup);
+  EXPECT_TRUE(run.held);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.error, std::string(p.name) + ": cannot write " + out + ": " + std::strerror(EIO) + "\n");
+  EXPECT_TRUE(run.output_exists);
+  EXPECT_EQ(run.output, "");
+}
+
+// One run, one line: a stop that comes while a failure's line is said
+// waits, and the run ends with that line and status 1.
+TEST_P(Stops, StopAfterAFailuresLine) {
+  const Program& p = GetParam();
+  struct Row {
+    const char* what;
+    std::optional<std::string> input;
+    OutputSlot output;
+  };
+  for (const Row& row : {Row{"a refused input", p.refused, OutputSlot::absent},
+                         Row{"the output a link to the input", p.small, OutputSlot::symlink_to_input}}) {
+    SCOPED_TRACE(row.what);
+    harness::Setup setup;
+    setup.input = row.input;
+    setup.output = row.output;
+    const harness::Run plain = harness::run(p.path, p.name, setup);
+    ASSERT_EQ(plain.status, 1);
+    setup.hold.calls = {SYS_write};
+    setup.hold.first_argument = STDERR_FILENO;
+    setup.hold.at = 1;
+    setup.hold.action = [](int pid, const std::string&) { ASSERT_EQ(::kill(pid, SIGTERM), 0); };
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    SKIP_IF_NOT_HELD(setup, run);
+    EXPECT_TRUE(run.held);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, plain.error);
+    EXPECT_EQ(run.output, plain.output);
+  }
+}
+
+// ---- The stop sweep: a stop at every call of a set-up's run.
+
+struct Scenario {
+  Program program;
+  const char* name;
+  harness::Setup setup;
+  std::string output_path;  // where the run's output file is, in its folder
+};
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.program.name << "_" << s.name; }
+std::string scenario_name(const testing::TestParamInfo<Scenario>& info) {
+  return std::string(info.param.program.name) + "_" + info.param.name;
+}
+
+std::vector<Scenario> scenarios() {
+  std::vector<Scenario> all;
+  for (const Program& p : programs()) {
+    const std::string out = std::string(p.name) + ".out";
+    harness::Setup answer;
+    answer.input = p.input;
+    all.push_back({p, "answer", answer, out});
+    harness::Setup refused;
+    refused.input = p.refused;
+    all.push_back({p, "refused", refused, out});
+    harness::Setup old;
+    old.input = p.small;
+    old.output = OutputSlot::old_file;
+    old.old_output = "an earlier answer, longer than any answer to the small inputs\n";
+    all.push_back({p, "old_output", old, out});
+    harness::Setup linked;
+    linked.input = p.small;
+    linked.output = OutputSlot::symlink_to_input;
+    all.push_back({p, "output_linked_to_input", linked, out});
+    harness::Setup chain;
+    chain.output = OutputSlot::chain_to_input;
+    all.push_back({p, "chain_to_missing_input", chain, out});
+    harness::Setup shared;
+    shared.output = OutputSlot::shares_missing_target;
+    all.push_back({p, "shares_missing_target", shared, out});
+    harness::Setup into_folder;
+    into_folder.input = p.small;
+    into_folder.output = OutputSlot::link_into_folder;
+    all.push_back({p, "link_into_folder", into_folder, "folder/answer"});
+  }
+  return all;
+}
+
+// A stop as the sweep sends it: the signal, its name, and whether the run
+// has a limit of no queued signals, so that it cannot raise the signal again.
+struct Stop {
+  int signal;
+  std::string name;
+  bool no_queued_signals;
+};
+
+// Why a run stopped at a call did not end soundly, empty when it did: the
+// answer with status 0 and no line; or one line that names the program and
+// status 1; or one line "stopped by <signal>" and the end by that signal (or
+// status 128 plus its number).
+// Every name is left as the run without a stop leaves it, the output's file
+// aside, which is as it was, empty, or the whole answer; no other file stays.
+std::string unsound(const harness::Run& run, const harness::Run& normal, const Scenario& s, const Stop& stop) {
+  const std::string name = s.program.name;
+  const std::string said = "; standard error \"" + run.error + "\"";
+  if (run.timed_out) return "the run hung, and was killed at the deadline";
+  const bool one_line = run.error.compare(0, name.size() + 2, name + ": ") == 0 && run.error.find('\n') == run.error.size() - 1;
+  const bool stopped_line = one_line && run.error.compare(0, name.size() + 13, name + ": stopped by ") == 0;
+  // Before the program catches stops, the signal ends it at once, silently.
+  bool uncaught = false;
+  if (run.signal != 0 || run.status == 128 + stop.signal) {
+    if (run.signal != 0 && run.signal != stop.signal) return "ended by signal " + std::to_string(run.signal) + said;
+    uncaught = run.signal != 0 && run.error.empty();
+    const std::string line = name + ": stopped by " + stop.name;
+    if (!uncaught && run.error != line + "\n" && run.error.compare(0, line.size() + 2, line + "; ") != 0) {
+      return "stopped without its one line" + said;
+    }
+  } else if (run.status == 0) {
+    if (normal.status != 0) return "status 0 where the run refuses" + said;
+    if (!run.error.empty()) return "status 0 with a line" + said;
+  } else if (run.status == 1) {
+    if (!one_line || stopped_line) return "status 1 without one line of its own" + said;
+  } else {
+    return "exit status " + std::to_string(run.status) + said;
+  }
+  const bool output_is_link = s.output_path != name + ".out";
+  const auto found = run.entries.find(s.output_path);
+  if (found != run.entries.end()) {
+    const std::string& bytes = output_is_link ? found->second : run.output;
+    // A link in the output's place is followed, never replaced.
+    const bool as_it_was = (s.setup.output == OutputSlot::old_file && bytes == s.setup.old_output) ||
+                           (found->second.compare(0, 3, "-> ") == 0 && found->second == normal.entries.at(s.output_path));
+    const bool whole = bytes == (output_is_link ? normal.entries.at(s.output_path) : normal.output);
+    if (!as_it_was && !bytes.empty() && !(whole && run.status != 1)) {
+      return "the output holds " + std::to_string(bytes.size()) + " bytes" + said;
+    }
+    if (uncaught && !as_it_was) return "stopped silently after it touched the output" + said;
+    if (run.status == 0 && !whole) return "status 0 with another answer" + said;
+  } else if (run.status == 0) {
+    return "status 0 without an output" + said;
+  }
+  for (const auto& [path, value] : run.entries) {
+    if (path == s.output_path) continue;
+    const auto kept = normal.entries.find(path);
+    if (kept == normal.entries.end()) return "left " + path + ", which the run without a stop does not" + said;
+    if (kept->second != value) return "changed " + path + said;
+  }
+  for (const auto& [path, value] : normal.entries) {
+    if (path != s.output_path && run.entries.count(path) == 0) return "removed " + path + said;
+  }
+  return "";
+}
+
+class StopSweep : public testing::TestWithParam<Scenario> {};
+INSTANTIATE_TEST_SUITE_P(Programs, StopSweep, testing::ValuesIn(scenarios()), scenario_name);
+
+// A stop at the entry of each call the program makes, from its first own
+// call (where its run and its --version run part) to its exit: SIGTERM, and
+// a real-time signal that the run cannot raise again. The calls come from
+// the run itself, so that a call added later is swept the day it is made.
+TEST_P(StopSweep, StopAtEveryCall) {
+  const Scenario& s = GetParam();
+  harness::Setup recorded_setup = s.setup;
+  recorded_setup.record_calls = true;
+  SKIP_IF_UNSUPPORTED(recorded_setup);
+  const harness::Run normal = harness::run(s.program.path, s.program.name, recorded_setup);
+  if (normal.status == harness::cannot_trace) GTEST_SKIP() << "ptrace is not allowed here";
+  ASSERT_FALSE(normal.calls.empty());
+  harness::Setup version = recorded_setup;
+  version.args = {"--version"};
+  const harness::Run version_run = harness::run(s.program.path, s.program.name, version);
+  std::size_t own = 0;
+  while (own < normal.calls.size() && own < version_run.calls.size() && normal.calls[own] == version_run.calls[own]) ++own;
+  ASSERT_LT(own, normal.calls.size());
+
+  const auto started = std::chrono::steady_clock::now();
+  int runs = 0, not_reached = 0;
+  for (const Stop& stop : {Stop{SIGTERM, "SIGTERM", false}, Stop{SIGRTMIN + 1, "SIGRTMIN+1", true}}) {
+    for (std::size_t call = own + 1; call <= normal.calls.size(); ++call) {
+      harness::Setup stopped = s.setup;
+      stopped.no_queued_signals = stop.no_queued_signals;
+      stopped.hold.at = static_cast<int>(call);
+      stopped.hold.action = [&](int pid, const std::string&) { ::kill(pid, stop.signal); };
+      const harness::Run run = harness::run(s.program.path, s.program.name, stopped);
+      ++runs;
+      if (!run.held) ++not_reached;
+      const std::string why = unsound(run, normal, s, stop);
+      if (!why.empty()) {
+        ADD_FAILURE() << stop.name << " at call " << call << " (number " << normal.calls[call - 1] << "): " << why;
+      }
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  RecordProperty("runs", runs);
+  std::printf("%zu calls of the program's own, %d stopped runs (%d ended before the call), %.2f s\n",
+              normal.calls.size() - own, runs, not_reached, seconds);
+}
+
+}  // namespace
+
+#endif
