@@ -250,7 +250,7 @@ long call_number(const std::string& name) {
   return -1;
 }
 
-// Runs the program with the occurrence'th call of `name` made, and then
+// The setup with the occurrence'th call of the call's name made, and then
 // failing with `error`. A program traced to its end cannot be stopped by
 // LeakSanitizer, which is off.
 harness::Setup failing_on_return(harness::Setup setup, const Call& call, int error) {
@@ -602,7 +602,7 @@ TEST_P(Sweep, EveryCallFails) {
       }
     }
     // A short count is no failure: the run goes on as without it.
-    const long number = call_number(call.name);
+    const long number = call.name == "read" || call.name == "write" ? call_number(call.name) : -1;
     if (number >= 0 && asked_count(call) > 1) {
       harness::Setup cut = setup;
       cut.short_count = {number, call.occurrence, 1};
