@@ -102,6 +102,20 @@ std::vector<Logged> record(const Program& p, const harness::Setup& setup) {
   return calls;
 }
 
+// Why the calls on the output cannot be told from the others, empty when
+// they can: the library names a descriptor's file from /proc.
+std::string unnamed(const std::vector<Logged>& calls) {
+  for (const Logged& call : calls) {
+    if (call.file == "?") return "/proc/self/fd does not name the program's descriptors here (no /proc)";
+  }
+  return "";
+}
+#define SKIP_IF_UNNAMED(calls)                            \
+  do {                                                    \
+    const std::string why_unnamed = unnamed(calls);       \
+    if (!why_unnamed.empty()) GTEST_SKIP() << why_unnamed; \
+  } while (false)
+
 // The call failed, and the run's line, status and files.
 void expect_failure(const harness::Run& run, const std::string& line) {
   EXPECT_FALSE(run.timed_out);
@@ -131,7 +145,9 @@ TEST_P(InterposedFailures, OutputThatCannotBeExamined) {
     // which the run refuses before it opens the input itself.
     const std::string examined = slot == OutputSlot::old_file ? output : input;
     std::vector<Logged> examinations;
-    for (const Logged& call : record(p, setup)) {
+    const std::vector<Logged> calls = record(p, setup);
+    SKIP_IF_UNNAMED(calls);
+    for (const Logged& call : calls) {
       if (call.kind == "fstat" && call.on(examined)) examinations.push_back(call);
     }
     ASSERT_FALSE(examinations.empty()) << "no fstat of the output";
@@ -180,6 +196,7 @@ TEST_P(InterposedFailures, CloseOfTheOutputFails) {
   setup.input = p.small;
   const Logged* close = nullptr;
   const std::vector<Logged> calls = record(p, setup);
+  SKIP_IF_UNNAMED(calls);
   for (const Logged& call : calls) {
     if (!close && call.kind == "close" && call.on(output)) close = &call;
   }
