@@ -111,6 +111,22 @@ struct Setup {
     int occurrence = 0;
     std::uint64_t count = 0;
   } short_count;
+  // When `error` is set, the program runs traced (ptrace), and the
+  // `occurrence`th call (from 1) of the system call numbered `call` is made
+  // and then returns -1 with `error`: the call has happened, as a close on
+  // Linux always has, or a write whose bytes reached the file, and the
+  // program is told that it failed. After a failed close the program is
+  // traced on, so that a second close of that descriptor shows
+  // (`Run::closed_again`).
+  struct FailedReturn {
+    long call = 0;
+    int occurrence = 0;
+    int error = 0;
+  } failed_return;
+  // Variables added to the program's environment, as NAME=value; "@log" in a
+  // value stands for the log file, as in `tracer`. Under qemu-user they are
+  // its -E options, so that they reach the target's program and not qemu.
+  std::vector<std::string> environment;
   // With `signal_after_first_write`: this second signal is sent to the
   // program's thread the moment the stop's line starts on standard error,
   // while the first signal's stop is under way.
@@ -158,7 +174,7 @@ struct Run {
                              // that the setup did not extend
   std::string error;         // everything written to standard error
   std::string standard_output;
-  std::string log;           // the tracer's log (`Setup::tracer`)
+  std::string log;           // the tracer's log (`Setup::tracer`), or the log file's bytes
   bool held = false;         // the run reached `Setup::hold`
   std::vector<long> calls;   // the numbers of its system calls (`Setup::record_calls`)
   std::vector<long> first_arguments;  // and the first argument of each
@@ -166,6 +182,8 @@ struct Run {
   // file's bytes (or "<N bytes>" above 4 KiB), "/" for a folder, "-> target"
   // for a symbolic link.
   std::map<std::string, std::string> entries;
+  bool closed_again = false; // after the close of `Setup::failed_return`, the program closed the
+                             // same descriptor number again before any call gave it out anew
 };
 
 // Why this system cannot set up `setup`, empty when it can. FIFOs, signals,
@@ -173,8 +191,8 @@ struct Run {
 // counterpart, and symbolic links only where Windows lets the test make
 // them; share modes have no POSIX one; under an emulator such as qemu-user,
 // address-space and open-files limits would bind the emulator, and a tracer
-// would trace the emulator; short counts are set where the harness knows
-// the count's register. A file extended with zero bytes needs a file system
+// would trace the emulator; short counts and failed returns are set where
+// the harness knows the registers of a call's count and result. A file extended with zero bytes needs a file system
 // that leaves them as a hole (a sparse file), and a time after 2038 one that
 // holds it. run() refuses such a setup.
 std::string unsupported(const Setup& setup);

@@ -47,19 +47,44 @@ void write_all(int fd, const std::string& bytes, const std::string& path) {
   }
 }
 
+// A file's size, blocks and modification time as statx gives them: its
+// fields are 64 bits wide whatever the build's file-offset and time
+// definitions, so that a set-up is checked by what the file system holds,
+// not by what the build under test can read of it.
+struct FileStatus {
+  std::uint64_t size = 0, blocks = 0;
+  std::int64_t modified = 0;
+};
+bool file_status(const std::string& path, FileStatus& status) {
+  struct statx st;
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_SIZE | STATX_BLOCKS | STATX_MTIME, &st) != 0) return false;
+  status.size = st.stx_size;
+  status.blocks = st.stx_blocks;
+  status.modified = st.stx_mtime.tv_sec;
+  return true;
+}
+
 // `bytes`, then zero bytes, then `end`: `size` bytes in all when that is
 // more than the two. The zero bytes are a hole, which takes no room where
-// the file system allows.
+// the file system allows. Made with the 64-bit calls (open64, ftruncate64,
+// lseek64), which reach past 4 GiB whatever the build's file-offset
+// definitions, and checked by its status.
 void write_file(const std::string& path, const std::string& bytes, std::uint64_t size, const std::string& end = "") {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int fd = ::open64(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   check(fd >= 0, "create " + path);
   write_all(fd, bytes, path);
   if (size > bytes.size() + end.size()) {
-    check(::ftruncate(fd, static_cast<off_t>(size - end.size())) == 0, "extend " + path);
-    check(::lseek(fd, 0, SEEK_END) >= 0, "seek in " + path);
+    check(::ftruncate64(fd, static_cast<off64_t>(size - end.size())) == 0, "extend " + path);
+    check(::lseek64(fd, 0, SEEK_END) >= 0, "seek in " + path);
   }
   write_all(fd, end, path);
   ::close(fd);
+  const std::uint64_t expected = std::max<std::uint64_t>(size, bytes.size() + end.size());
+  FileStatus status;
+  if (!file_status(path, status) || status.size != expected) {
+    throw std::runtime_error("the set-up made " + path + " " + std::to_string(status.size) + " bytes long, not " +
+                             std::to_string(expected));
+  }
 }
 
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
@@ -83,12 +108,22 @@ Folder make_folder() {
 void remove_folder(const Folder& folder) { ::nftw(folder.root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
 
 // Gives the file the modification (and access) time `seconds`; false when
-// the file system does not keep it.
+// the file system does not keep it, as its 64-bit status reads it back.
+// The call takes 64-bit times whatever the build's time definitions: on a
+// 32-bit target the kernel's utimensat_time64, elsewhere utimensat, whose
+// time_t is 64 bits there.
 bool set_time(const std::string& path, std::int64_t seconds) {
-  const struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
-  struct stat st;
-  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 && ::stat(path.c_str(), &st) == 0 &&
-         static_cast<std::int64_t>(st.st_mtime) == seconds;
+  struct {
+    std::int64_t seconds, nanoseconds;
+  } times[2] = {{seconds, 0}, {seconds, 0}};
+#if defined(SYS_utimensat_time64)
+  const long call = SYS_utimensat_time64;
+#else
+  static_assert(sizeof(time_t) == 8 && sizeof(long) == 8, "utimensat takes 64-bit times here");
+  const long call = SYS_utimensat;
+#endif
+  FileStatus status;
+  return ::syscall(call, AT_FDCWD, path.c_str(), times, 0) == 0 && file_status(path, status) && status.modified == seconds;
 }
 
 // Whether a file extended by 64 MiB in the temporary folder keeps its zero
@@ -98,8 +133,8 @@ bool holes_stay_holes() {
     const Folder folder = make_folder();
     const std::string path = folder.work + "/extended";
     write_file(path, "", std::uint64_t{64} << 20);
-    struct stat st;
-    const bool small = ::stat(path.c_str(), &st) == 0 && st.st_blocks * 512 < (1 << 20);
+    FileStatus status;
+    const bool small = file_status(path, status) && status.blocks * 512 < (1 << 20);
     remove_folder(folder);
     return small;
   }();
@@ -132,6 +167,23 @@ std::vector<std::string> program_launcher() {
 #endif
 }
 
+// Whether the harness itself traces the program (ptrace).
+bool traced(const Setup& setup) {
+  return setup.signal_after_first_write != 0 || setup.short_count.count != 0 || setup.failed_return.error != 0 ||
+         setup.hold.at != 0 || setup.record_calls;
+}
+
+// Whether the emulator is qemu-user, which takes the program's variables as
+// options: in its own environment a dynamically linked qemu's loader would
+// take LD_PRELOAD for itself.
+bool launcher_is_qemu() {
+#if defined(PROGRAM_EMULATOR_NAME)
+  return std::string(PROGRAM_EMULATOR_NAME).compare(0, 5, "qemu-") == 0;
+#else
+  return false;
+#endif
+}
+
 // Starts `program` in the folder with the setup's arguments, signals and
 // limits; its standard streams go to files named after `tag` in the root.
 pid_t start(const std::string& program, const std::string& name, const Folder& folder, const Setup& setup,
@@ -140,9 +192,38 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
   std::signal(SIGPIPE, SIG_IGN);
   const std::string err_path = folder.root + "/" + tag + ".stderr";
   const std::string out_path = folder.root + "/" + tag + ".stdout";
+  const std::string log_path = folder.root + "/" + tag + ".log";
   std::vector<std::string> words;
-  for (const std::string& word : setup.tracer) words.push_back(word == "@log" ? folder.root + "/" + tag + ".log" : word);
+  for (const std::string& word : setup.tracer) words.push_back(word == "@log" ? log_path : word);
   for (const std::string& word : program_launcher()) words.push_back(word);
+  // The program's environment: the test's, with the setup's variables in
+  // place of those of the same names.
+  std::vector<std::string> environment;
+  std::vector<std::string> added;
+  for (const std::string& variable : setup.environment) {
+    std::string value = variable;
+    const std::size_t at = value.find("@log");
+    if (at != std::string::npos) value.replace(at, 4, log_path);
+    added.push_back(value);
+  }
+  // LeakSanitizer cannot stop a program that is traced to its end; a held
+  // run goes without it too, so that its calls are the recorded run's.
+  if ((setup.record_calls || setup.hold.at != 0) && address_sanitizer) added.push_back("ASAN_OPTIONS=detect_leaks=0");
+  if (launcher_is_qemu()) {
+    for (const std::string& variable : added) words.insert(words.end(), {"-E", variable});
+    added.clear();
+  }
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string entry = *variable;
+    const std::string prefix = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& variable_added : added) replaced = replaced || variable_added.compare(0, prefix.size(), prefix) == 0;
+    if (!replaced) environment.push_back(entry);
+  }
+  environment.insert(environment.end(), added.begin(), added.end());
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   words.push_back(program);
   words.insert(words.end(), setup.args.begin(), setup.args.end());
   std::vector<char*> argv;
@@ -189,13 +270,8 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
     }
     const struct rlimit no_queued = {0, 0};
     if (setup.no_queued_signals && ::setrlimit(RLIMIT_SIGPENDING, &no_queued) != 0) ::_exit(127);
-    const bool traced = setup.signal_after_first_write != 0 || setup.short_count.count != 0 || setup.hold.at != 0 ||
-                        setup.record_calls;
-    // LeakSanitizer cannot stop a program that is traced to its end; a held
-    // run goes without it too, so that its calls are the recorded run's.
-    if ((setup.record_calls || setup.hold.at != 0) && address_sanitizer) ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    if (traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(cannot_trace);
-    ::execv(argv[0], argv.data());
+    if (traced(setup) && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(cannot_trace);
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   return pid;
@@ -248,32 +324,60 @@ bool set_count(pid_t pid, std::uint64_t count) {
 
 // Sets the result of the system call a traced program is stopped at the
 // exit of; false where the harness does not know the result's register.
-bool set_result(pid_t pid, long value) {
+bool set_result(pid_t pid, long result) {
 #if defined(__x86_64__) || defined(__i386__)
   struct user_regs_struct registers;
   if (::ptrace(PTRACE_GETREGS, pid, nullptr, &registers) != 0) return false;
 #if defined(__x86_64__)
-  registers.rax = static_cast<unsigned long long>(value);
+  registers.rax = static_cast<unsigned long long>(result);
 #else
-  registers.eax = value;
+  registers.eax = result;
 #endif
   return ::ptrace(PTRACE_SETREGS, pid, nullptr, &registers) == 0;
 #else
-  (void)pid, (void)value;
+  (void)pid, (void)result;
   return false;
 #endif
 }
 
+// Whether the system call numbered `call` may return a new descriptor.
+bool gives_descriptors(unsigned long long call) {
+  static const long calls[] = {
+#if defined(SYS_open)
+      SYS_open,
+#endif
+#if defined(SYS_creat)
+      SYS_creat,
+#endif
+#if defined(SYS_dup2)
+      SYS_dup2,
+#endif
+#if defined(SYS_fcntl64)
+      SYS_fcntl64,
+#endif
+      SYS_openat, SYS_dup, SYS_dup3, SYS_fcntl,
+  };
+  for (const long known : calls) {
+    if (static_cast<unsigned long long>(known) == call) return true;
+  }
+  return false;
+}
+
 // Runs a program started under PTRACE_TRACEME to its end, or kills it at
 // `until`. It is stopped at every system call until its first write to a
-// descriptor above 2 returns (then it is sent `signal`), or until the call
-// of `short_count` returns (its count cut on entry); then it is let go.
+// descriptor above 2 returns (then it is sent `signal`), until the call of
+// `short_count` returns (its count cut on entry), or until the call of
+// `failed_return` returns (its result replaced), and after a close until the
+// number is given out again; then it is let go.
 // With a second signal, it is traced on until the stop's line is written.
 // Signals meant for it before that are let through.
-void trace(pid_t pid, int signal, int second_signal, const Setup::ShortCount& short_count, Run& result,
-           Clock::time_point until) {
-  bool started = false, in_output_write = false, stopping = false, in_short_call = false;
-  int calls_seen = 0;
+void trace(pid_t pid, int signal, int second_signal, const Setup::ShortCount& short_count,
+           const Setup::FailedReturn& failed_return, Run& result, Clock::time_point until) {
+  bool started = false, in_output_write = false, stopping = false, in_short_call = false, in_failed_call = false;
+  int calls_seen = 0, failing_calls_seen = 0;
+  unsigned long long last_call = 0;
+  // After a failed close: the descriptor it closed, until a call gives it out again.
+  long long closed = -1;
   int wstatus = 0;
   for (;;) {
     const pid_t got = ::waitpid(pid, &wstatus, WNOHANG);
@@ -317,7 +421,32 @@ void trace(pid_t pid, int signal, int second_signal, const Setup::ShortCount& sh
           check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
           finish(pid, result, until);
           return;
+        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && in_failed_call) {
+          // The call has been made; its caller is told it failed. After a
+          // close the program is followed while the number stays free.
+          check(set_result(pid, -failed_return.error), "ptrace");
+          in_failed_call = false;
+          if (closed < 0) {
+            check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
+            finish(pid, result, until);
+            return;
+          }
+        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && closed >= 0) {
+          if (info.exit.rval == closed && gives_descriptors(last_call)) {
+            check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
+            finish(pid, result, until);
+            return;
+          }
         } else if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+          last_call = info.entry.nr;
+          if (closed >= 0 && info.entry.nr == SYS_close && static_cast<long long>(info.entry.args[0]) == closed) {
+            result.closed_again = true;
+          }
+          if (failed_return.error != 0 && static_cast<long>(info.entry.nr) == failed_return.call &&
+              ++failing_calls_seen == failed_return.occurrence) {
+            in_failed_call = true;
+            if (info.entry.nr == SYS_close) closed = static_cast<long long>(info.entry.args[0]);
+          }
           in_output_write = signal != 0 && info.entry.nr == SYS_write && info.entry.args[0] > 2;
           if (short_count.count != 0 && static_cast<long>(info.entry.nr) == short_count.call &&
               ++calls_seen == short_count.occurrence) {
@@ -554,8 +683,9 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   }
   if (setup.hold.at != 0 || setup.record_calls) {
     hold_trace(pid, setup.hold, setup.record_calls, folder.work, result, deadline());
-  } else if (setup.signal_after_first_write != 0 || setup.short_count.count != 0) {
-    trace(pid, setup.signal_after_first_write, setup.second_signal_in_stop, setup.short_count, result, deadline());
+  } else if (traced(setup)) {
+    trace(pid, setup.signal_after_first_write, setup.second_signal_in_stop, setup.short_count, setup.failed_return, result,
+          deadline());
   } else if (setup.signal_when_waiting != 0) {
     EXPECT_FALSE(setup.old_output.empty()) << "an emptied output shows that the program waits on its input";
     const Clock::time_point until = deadline();
@@ -624,10 +754,11 @@ std::string unsupported(const Setup& setup) {
   if (setup.short_count.count != 0) return PROGRAM_EMULATOR_NAME " offers no ptrace to cut a call's count with";
   if (setup.hold.at != 0 || setup.record_calls) return PROGRAM_EMULATOR_NAME " offers no ptrace to hold the program at a call with";
   if (setup.no_queued_signals) return "a limit of queued signals would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
+  if (setup.failed_return.error != 0) return PROGRAM_EMULATOR_NAME " offers no ptrace to fail a call's return with";
 #endif
 #if !defined(__x86_64__) && !defined(__i386__)
   if (setup.short_count.count != 0) return "the harness knows the register of a system call's count on x86 only";
-  if (setup.hold.fail_with != 0) return "the harness knows the register of a system call's result on x86 only";
+  if (setup.hold.fail_with != 0 || setup.failed_return.error != 0) return "the harness knows the register of a system call's result on x86 only";
 #endif
   const bool extended = (setup.input && setup.input_size > setup.input->size()) ||
                         (setup.output == OutputSlot::old_file && setup.old_output_size > setup.old_output.size());

@@ -385,9 +385,10 @@ std::string unsupported(const Setup& setup) {
     return "Windows has no signals (and no ptrace); console stops are tested apart, on real Windows";
   }
   if (!setup.tracer.empty() || setup.short_count.count != 0 || setup.hold.at != 0 || setup.record_calls ||
-      setup.no_queued_signals) {
+      setup.no_queued_signals || setup.failed_return.error != 0) {
     return "the system-call tracer (strace, ptrace) is Linux's: Windows' calls are not traced here";
   }
+  if (!setup.environment.empty()) return "the harness gives a Windows program the test's environment only";
   if (setup.file_size_limit != 0) return "Windows has no file-size limit for a process";
   if (setup.address_space_limit != 0) return "Windows has no address-space limit for a process";
   if (setup.open_files_limit != 0) return "Windows has no limit on a process's open files to set";

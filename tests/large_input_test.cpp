@@ -1,6 +1,8 @@
 // Files of more than 4 GiB: each program's input, and the old output it
 // replaces, are sparse files past the 4 GiB mark. A 32-bit build without
-// 64-bit file offsets cannot open either.
+// 64-bit file offsets cannot open either, and fails here: the harness makes
+// the files with 64-bit calls and checks their sizes with statx, whatever
+// the definitions it is built with.
 #include <gtest/gtest.h>
 
 #include <cstdint>

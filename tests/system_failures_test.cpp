@@ -2,7 +2,10 @@
 // makes one system call of a run fail at a time: particular calls, with the
 // lines they must give, and a sweep over every call a run makes, at each of
 // its occurrences, with each error it can plausibly return, and read and
-// write given short counts.
+// write given short counts. strace fails a call without making it; where a
+// failure means that the call was made (a close, which on Linux has closed
+// the descriptor whatever it reports, or a write whose bytes reached the
+// file), the harness lets the call run and fails its return (ptrace).
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -21,6 +24,7 @@ TEST(SystemFailures, NotOnWindows) { GTEST_SKIP() << "the system-call tracer (st
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -245,6 +249,24 @@ harness::Run run_failing(const std::string& path, const std::string& program, ha
   return harness::run(path, program, setup);
 }
 
+// The number of a system call that the harness can cut the count of (read,
+// write) or fail the return of (those and close); -1 for the others.
+long call_number(const std::string& name) {
+  if (name == "read") return SYS_read;
+  if (name == "write") return SYS_write;
+  if (name == "close") return SYS_close;
+  return -1;
+}
+
+// The setup with the occurrence'th call of the call's name made, and then
+// failing with `error`. A program traced to its end cannot be stopped by
+// LeakSanitizer, which is off.
+harness::Setup failing_on_return(harness::Setup setup, const Call& call, int error) {
+  setup.failed_return = {call_number(call.name), call.occurrence, error};
+  if (address_sanitizer) setup.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  return setup;
+}
+
 // True when the call's first argument is one of `descriptors`.
 bool on_descriptor(const Call& call, const std::set<long>& descriptors) {
   const std::string first = call.first_argument();
@@ -354,7 +376,10 @@ TEST_P(SystemFailures, InputThatCannotBeExaminedInTheSameFileCheck) {
 }
 
 // A close that reports a failed write-back (a network file system's EIO or
-// EDQUOT) leaves no answer behind.
+// EDQUOT), or that was interrupted, leaves no answer behind. The close is
+// made and then reported as failed, as Linux does: the descriptor is gone,
+// and the run never closes it again (a retry would close nothing, or in a
+// program with threads another thread's file).
 TEST_P(SystemFailures, CloseOfTheOutputFails) {
   SKIP_WITHOUT_STRACE();
   const Program& p = GetParam();
@@ -372,11 +397,13 @@ TEST_P(SystemFailures, CloseOfTheOutputFails) {
     if (descriptor >= 0 && call.name == "close" && call.first_argument() == std::to_string(descriptor)) close = &call;
   }
   ASSERT_NE(close, nullptr) << "no close of the output in:\n" << recorded.run.log;
-  for (const auto& [error, number] : {std::pair<const char*, int>{"EIO", EIO}, {"EDQUOT", EDQUOT}}) {
-    SCOPED_TRACE(close->line + " failing with " + error);
-    const harness::Run run = run_failing(p.path, p.name, setup, *close, error);
+  SKIP_IF_UNSUPPORTED(failing_on_return(setup, *close, EIO));
+  for (const auto& [error, number] : {std::pair<const char*, int>{"EIO", EIO}, {"EDQUOT", EDQUOT}, {"EINTR", EINTR}}) {
+    SCOPED_TRACE(close->line + " made, then failing with " + error);
+    const harness::Run run = harness::run(p.path, p.name, failing_on_return(setup, *close, number));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.error, std::string(p.name) + ": cannot write " + output + ": " + std::strerror(number) + "\n");
+    EXPECT_FALSE(run.closed_again) << "the run closed the output's descriptor again after its close";
     EXPECT_TRUE(run.output_exists);
     EXPECT_EQ(run.output, "") << "the answer is left in " << output;
   }
@@ -460,6 +487,16 @@ const std::vector<std::string>& plausible_errors(const std::string& call) {
   return found == table.end() ? fallback : *found->second;
 }
 
+// The errors a close, or a write of the output, may report once it has
+// been made.
+const std::vector<std::pair<std::string, int>>& made_then_failed_errors(const std::string& call) {
+  static const std::vector<std::pair<std::string, int>> closes = {
+      {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EINTR", EINTR}};
+  static const std::vector<std::pair<std::string, int>> writes = {
+      {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG}};
+  return call == "close" ? closes : writes;
+}
+
 // What a run must end in, from the run without a failure.
 struct Expected {
   std::string name;       // the program's
@@ -515,14 +552,6 @@ class Sweep : public testing::TestWithParam<Scenario> {};
 
 INSTANTIATE_TEST_SUITE_P(Programs, Sweep, testing::ValuesIn(setups()), setup_name);
 
-// The number of a system call, for the harness's short counts: read and
-// write, the calls that may move fewer bytes than asked; -1 for the others.
-long call_number(const std::string& name) {
-  if (name == "read") return SYS_read;
-  if (name == "write") return SYS_write;
-  return -1;
-}
-
 // The count a call asked for: its third argument.
 unsigned long asked_count(const Call& call) {
   std::size_t comma = call.arguments.rfind(", ");
@@ -553,8 +582,8 @@ TEST_P(Sweep, EveryCallFails) {
   ASSERT_EQ(recorded.run.status, refused ? 1 : 0) << recorded.run.error;
 
   const std::vector<std::set<long>> descriptors = output_descriptors(recorded.calls, name + ".out");
-  int runs = 0, short_runs = 0;
-  std::string short_counts_unsupported;
+  int runs = 0, short_runs = 0, returned_runs = 0;
+  std::string short_counts_unsupported, failed_returns_unsupported;
   for (std::size_t i = recorded.own; i < recorded.calls.size(); ++i) {
     const Call& call = recorded.calls[i];
     const bool on_output = on_descriptor(call, descriptors[i]);
@@ -573,8 +602,26 @@ TEST_P(Sweep, EveryCallFails) {
       const std::string why = unsound(run, expected, holds_answer && !mendable, diagnostic);
       if (!why.empty()) ADD_FAILURE() << what << ": " << why;
     }
+    // The call made, and then failing: a close has closed the descriptor, a
+    // write of the output has put its bytes in the file. No retry mends it,
+    // and the closed descriptor is never closed again. (A write that moved
+    // bytes is never interrupted: it returns their count.)
+    if (call.name == "close" || (on_output && call.name == "write")) {
+      for (const auto& [error, number] : made_then_failed_errors(call.name)) {
+        const harness::Setup failing = failing_on_return(setup, call, number);
+        failed_returns_unsupported = harness::unsupported(failing);
+        if (!failed_returns_unsupported.empty()) break;
+        const harness::Run run = harness::run(s.program.path, name, failing);
+        ++returned_runs;
+        const std::string what = call.line + ": occurrence " + std::to_string(call.occurrence) + " of " + call.name +
+                                 " made, then failing with " + error;
+        std::string why = unsound(run, expected, holds_answer, false);
+        if (why.empty() && run.closed_again) why = "the closed descriptor was closed again";
+        if (!why.empty()) ADD_FAILURE() << what << ": " << why;
+      }
+    }
     // A short count is no failure: the run goes on as without it.
-    const long number = call_number(call.name);
+    const long number = call.name == "read" || call.name == "write" ? call_number(call.name) : -1;
     if (number >= 0 && asked_count(call) > 1) {
       harness::Setup cut = setup;
       cut.short_count = {number, call.occurrence, 1};
@@ -593,9 +640,14 @@ TEST_P(Sweep, EveryCallFails) {
   }
   RecordProperty("runs", runs);
   RecordProperty("short_count_runs", short_runs);
-  std::printf("%d calls of the program's own swept, %d runs with a failing call, %d with a short count\n",
-              static_cast<int>(recorded.calls.size() - recorded.own), runs, short_runs);
+  RecordProperty("failed_return_runs", returned_runs);
+  std::printf("%d calls of the program's own swept, %d runs with a failing call, %d with a call made and then "
+              "failing, %d with a short count\n",
+              static_cast<int>(recorded.calls.size() - recorded.own), runs, returned_runs, short_runs);
   if (!short_counts_unsupported.empty()) std::printf("short counts skipped: %s\n", short_counts_unsupported.c_str());
+  if (!failed_returns_unsupported.empty()) {
+    std::printf("calls made and then failing skipped: %s\n", failed_returns_unsupported.c_str());
+  }
 }
 
 }  // namespace
