@@ -67,10 +67,10 @@ std::vector<Program> programs() {
 void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 std::string program_name(const testing::TestParamInfo<Program>& info) { return info.param.name; }
 
-// Skips the test where the harness cannot hold a run at a call here.
-#define SKIP_IF_NOT_HELD(setup, run)                                                  \
-  do {                                                                                \
-    SKIP_IF_UNSUPPORTED(setup);                                                       \
+// Skips the test where ptrace is not allowed, which only a run tells; a
+// set-up the harness cannot make here is skipped before it runs.
+#define SKIP_IF_NOT_TRACED(run)                                                           \
+  do {                                                                                    \
     if ((run).status == harness::cannot_trace) GTEST_SKIP() << "ptrace is not allowed here"; \
   } while (false)
 
@@ -182,8 +182,9 @@ TEST_P(Stops, LinksThatMeetTheInputLeaveNothingCreated) {
   harness::Setup setup;
   setup.output = OutputSlot::symlink_to_input;
   make_links(setup, {{in, "missing"}});
+  SKIP_IF_UNSUPPORTED(setup);
   const harness::Run run = harness::run(p.path, p.name, setup);
-  SKIP_IF_NOT_HELD(setup, run);
+  SKIP_IF_NOT_TRACED(run);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.error, std::string(p.name) + ": " + in + " and " + out + " are the same file\n");
   EXPECT_EQ(run.entries, (Entries{{out, "-> " + in}, {in, "-> missing"}}));
@@ -217,8 +218,9 @@ TEST_P(Stops, LinksToNoFileElsewhere) {
     setup.input = row.created.empty() ? std::nullopt : std::optional<std::string>(p.small);
     setup.output = OutputSlot::link_into_folder;
     make_links(setup, row.links);
+    SKIP_IF_UNSUPPORTED(setup);
     const harness::Run run = harness::run(p.path, p.name, setup);
-    SKIP_IF_NOT_HELD(setup, run);
+    SKIP_IF_NOT_TRACED(run);
     Entries expected = {{out, "-> folder/answer"}, {"folder", "/"}};
     for (const auto& [name, target] : row.links) expected[name] = "-> " + target;
     if (row.created.empty()) {
@@ -246,8 +248,9 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
     setup.hold.calls = removals;
     setup.hold.at = 1;
     setup.hold.action = [](int, const std::string& folder) { relink(folder, "here", "b"); };
+    SKIP_IF_UNSUPPORTED(setup);
     const harness::Run run = harness::run(p.path, p.name, setup);
-    SKIP_IF_NOT_HELD(setup, run);
+    SKIP_IF_NOT_TRACED(run);
     EXPECT_TRUE(run.held);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.error, same_file);
@@ -262,8 +265,9 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
     setup.hold.path = in;
     setup.hold.at = 1;
     setup.hold.action = [](int, const std::string& folder) { write_into(folder + "/a/shared", "written meanwhile\n"); };
+    SKIP_IF_UNSUPPORTED(setup);
     const harness::Run run = harness::run(p.path, p.name, setup);
-    SKIP_IF_NOT_HELD(setup, run);
+    SKIP_IF_NOT_TRACED(run);
     EXPECT_TRUE(run.held);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.error, same_file);
@@ -275,8 +279,9 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
     harness::Setup setup;
     setup.output = OutputSlot::shares_missing_target;
     setup.record_calls = true;
+    SKIP_IF_UNSUPPORTED(setup);
     const harness::Run normal = harness::run(p.path, p.name, setup);
-    SKIP_IF_NOT_HELD(setup, normal);
+    SKIP_IF_NOT_TRACED(normal);
     // The removal's checks, the output's status and the name's, come just
     // before its unlinkat.
     std::size_t removal = 0;
@@ -309,8 +314,9 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
       ASSERT_EQ(::rename((folder + "/" + out).c_str(), (folder + "/opened").c_str()), 0);
       relink(folder, out, in);
     };
+    SKIP_IF_UNSUPPORTED(setup);
     const harness::Run run = harness::run(p.path, p.name, setup);
-    SKIP_IF_NOT_HELD(setup, run);
+    SKIP_IF_NOT_TRACED(run);
     EXPECT_TRUE(run.held);
     EXPECT_EQ(run.status, 0) << run.error;
     EXPECT_EQ(run.input, p.small);
@@ -378,8 +384,9 @@ TEST_P(Stops, StopAfterAFailuresLine) {
     setup.hold.first_argument = STDERR_FILENO;
     setup.hold.at = 1;
     setup.hold.action = [](int pid, const std::string&) { ASSERT_EQ(::kill(pid, SIGTERM), 0); };
+    SKIP_IF_UNSUPPORTED(setup);
     const harness::Run run = harness::run(p.path, p.name, setup);
-    SKIP_IF_NOT_HELD(setup, run);
+    SKIP_IF_NOT_TRACED(run);
     EXPECT_TRUE(run.held);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 1);
