@@ -43,7 +43,8 @@ constexpr int max_n = 100000;
 std::string describe(const std::string& input) {
   auto escape = [](const std::string& bytes) {
     std::string shown;
-    for (unsigned char c : bytes) {
+    for (const char byte : bytes) {
+      const unsigned char c = static_cast<unsigned char>(byte);
       if (c >= 32 && c < 127 && c != '\\') {
         shown += static_cast<char>(c);
       } else {
