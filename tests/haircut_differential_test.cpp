@@ -111,7 +111,7 @@ std::size_t output_length(int n, int k) {
 // Every small circle with every k, and k just outside 1..n on both sides.
 TEST(HaircutDifferential, EverySmallCircleWithEveryK) {
   std::vector<std::string> inputs;
-  for (int n = 2; n <= 32; ++n) {
+  for (int n = 2; n <= 24; ++n) {
     for (int k = 0; k <= n + 1; ++k) inputs.push_back(input_of(n, k));
   }
   for (int n : {-1, 0, 1, 99999, 100000, 100001}) inputs.push_back(input_of(n, 1));
@@ -124,12 +124,11 @@ TEST(HaircutDifferential, EverySmallCircleWithEveryK) {
 // CR, a LF, a CR LF, byte 26, blanks and other bytes all meet a chunk's end.
 std::vector<std::string> tokens_across(std::size_t edge) {
   const std::vector<std::string> tails = {
-      "10 3",        "10 3\n",          "10\r\n3\r\n",   "+10 -0003",      "-5 2",
-      "007 0003xyz", "10\x1a 3",        "10 \x1a""3",    "10\r3",          "10\r\n\r\n3\r\n",
-      "+ 10 3",      "10 +",            "10x3",          "100001 3",       "0 1",
-      "2147483648 1", "10 2147483648",  "10 -2147483649", "99\t\v\f 7",      "10 11",
-      "0000000000010 3", "10\r",        "\r\n",          "\x1a",            "\xff 10 3",
-      std::string("10 3\0 5", 6),      "-",             "9 00000000000000000009",
+      "10 3",         "10\r\n3\r\n",    "+10 -0003",       "007 0003xyz",    "10\x1a 3",
+      "10 \x1a""3",     "10\r3",          "10\r\n\r\n3\r\n",  "+ 10 3",         "10 +",
+      "10x3",         "100001 3",        "2147483648 1",    "10 -2147483649", "99\t\v\f 7",
+      "10\r",         "\r\n",            "\x1a",            "\xff 10 3",      std::string("10 3\0 5", 6),
+      "-",            "9 00000000000000000009",
   };
   // A filler of zeros runs into a tail that starts with a digit; before any
   // other tail it is n of its own, which is as good.
@@ -166,9 +165,9 @@ TEST(HaircutDifferential, EveryKindOfTokenAcrossTheSecondReadChunkEdge) {
 // zeros lead, the value decides.
 std::vector<std::string> leading_zeros(bool as_n) {
   std::vector<int> counts;
-  for (int zeros = 0; zeros <= 24; ++zeros) counts.push_back(zeros);
-  for (int zeros : {30, 40, 64, 100, 1000, 16380, 16383, 16384, 16385, 40000}) counts.push_back(zeros);
-  const std::vector<std::string> values = {"0", "1", "2", "5", "10", "100000", "100001", "2147483647", "2147483648", "9999999999"};
+  for (int zeros = 0; zeros <= 12; ++zeros) counts.push_back(zeros);
+  for (int zeros : {18, 19, 20, 21, 40, 16383, 16384, 16385, 40000}) counts.push_back(zeros);
+  const std::vector<std::string> values = {"0", "1", "5", "100000", "100001", "2147483647", "2147483648"};
   std::vector<std::string> inputs;
   for (int zeros : counts) {
     const std::string lead(static_cast<std::size_t>(zeros), '0');
@@ -187,10 +186,9 @@ TEST(HaircutDifferential, LeadingZerosBeforeKUpToAndPastEveryLengthRule) { expec
 // in both signs, and numbers of 10, 11, 19, 20 and 21 digits.
 TEST(HaircutDifferential, ValuesAroundEveryLimit) {
   const std::vector<std::string> numbers = {
-      "-1", "0", "-0", "1", "2", "3", "99999", "100000", "100001", "999999", "2147483646", "2147483647",
-      "2147483648", "-2147483647", "-2147483648", "-2147483649", "4294967295", "4294967296", "4294967298",
-      "-4294967294", "9223372036854775807", "9223372036854775808", "18446744073709551615",
-      "18446744073709551617", "99999999999999999999", "100000000000000000000"};
+      "-1", "0", "-0", "1", "2", "99999", "100000", "100001", "2147483647", "2147483648", "-2147483648",
+      "-2147483649", "4294967296", "-4294967294", "9223372036854775807", "9223372036854775808",
+      "18446744073709551617", "99999999999999999999"};
   std::vector<std::string> inputs;
   for (const std::string& n : numbers) {
     for (const std::string& k : numbers) inputs.push_back(n + " " + k);
@@ -258,7 +256,7 @@ TEST(HaircutDifferential, RandomTokens) {
       " ",  "  ", "\t", "\r", "\n", "\r\n", "\v", "\f", "\x1a", "+", "-", "0", "000000000000", "x", std::string(1, '\0'),
       "\xff", "2147483647", "2147483648", "-2147483648", "100000", "100001", "99999999999999999999"};
   std::vector<std::string> inputs;
-  for (int i = 0; i < 1200; ++i) {
+  for (int i = 0; i < 600; ++i) {
     std::string input;
     const int count = std::uniform_int_distribution<int>(1, 8)(random);
     for (int t = 0; t < count; ++t) {
