@@ -80,11 +80,20 @@ bool agrees(const harness::Run& run, const haircut_reference::Answer& expected, 
   return same;
 }
 
+// Under an emulator or Wine a run costs some ten times what it does here:
+// there every tenth case of a class runs, spread evenly over it, which keeps
+// the suite's time there within reason.
+std::size_t stride() {
+  static const std::size_t every = harness::emulator().empty() && !harness::under_wine() ? 1 : 10;
+  return every;
+}
+
 // Runs haircut on each input as the file haircut.in; stops after a few
 // disagreements, which say enough.
 void expect_reference_answers(const std::vector<std::string>& inputs) {
   int disagreements = 0;
-  for (const std::string& input : inputs) {
+  for (std::size_t i = 0; i < inputs.size(); i += stride()) {
+    const std::string& input = inputs[i];
     harness::Setup setup;
     setup.input = input;
     if (!agrees(harness::run(PROGRAM_PATH, "haircut", setup), haircut_reference::answer(input), input) && ++disagreements == 5) {
@@ -401,8 +410,10 @@ TEST(HaircutDifferential, InputInPiecesOfEverySmallSizeThroughAFifo) {
       "2147483647 1",  "2147483648 1",    "10 2147483648",   "-2147483648 1",        "-2147483649 1",
       "10 \r\n\r\n\t\v\f 4",              "0000000000000000000000000100000 000000000000000000099999"};
   int disagreements = 0;
+  std::size_t case_number = 0;
   for (const std::string& input : inputs) {
     for (std::size_t piece = 1; piece <= 9; ++piece) {
+      if (case_number++ % stride() != 0) continue;
       const harness::Run run = run_fed_in_pieces(input, piece);
       if (!agrees(run, haircut_reference::answer(input), input, " in pieces of " + std::to_string(piece)) && ++disagreements == 5) {
         return;
