@@ -28,15 +28,16 @@
 #include <sstream>
 #endif
 
+#include "haircut.h"
 #include "harness.h"
 #include "haircut_reference.h"
 
 namespace {
 
 // haircut's sizes, as its reader and writer have them.
-constexpr std::size_t read_chunk = std::size_t{1} << 14;
-constexpr std::size_t output_buffer = std::size_t{1} << 16;
-constexpr int max_n = 100000;
+constexpr std::size_t read_chunk = sizeof haircut::Source{}.buffer;
+constexpr std::size_t output_buffer = haircut::Sink::chunk;
+constexpr int max_n = haircut::max_n;
 
 // The input as a failure message shows it: its size and its first and last
 // bytes, escaped.
@@ -213,7 +214,7 @@ TEST(HaircutDifferential, ValuesAroundEveryLimit) {
 // three times over) a few bytes before, on and after it, with run numbers of
 // every length: the buffer then ends inside a number, on a blank, on the
 // line break, or with too little room for the next copy.
-TEST(HaircutDifferential, AnswersAcrossOutputBufferEdges) {
+std::vector<std::string> output_buffer_edges() {
   std::vector<std::string> inputs;
   for (int k : {1, 2, 3, 7, 9, 10, 11, 99, 100, 101, 999, 1000, 1001, 4000, 9999, 10000, 10001, 16000}) {
     for (std::size_t target : {output_buffer, 2 * output_buffer, 3 * output_buffer}) {
@@ -233,13 +234,15 @@ TEST(HaircutDifferential, AnswersAcrossOutputBufferEdges) {
       }
     }
   }
-  expect_reference_answers(inputs);
+  return inputs;
 }
+
+TEST(HaircutDifferential, AnswersAcrossOutputBufferEdges) { expect_reference_answers(output_buffer_edges()); }
 
 // Numbers of runs around each change of digit count (a run number's text
 // grows by a byte), and run sizes around powers of two, where the copies
 // of one run's text stop doubling and the last copy is a part.
-TEST(HaircutDifferential, RunNumbersChangingLengthAndRunSizesAroundPowersOfTwo) {
+std::vector<std::string> run_lengths_and_sizes() {
   std::vector<std::string> inputs;
   for (int k : {9, 10, 11, 99, 100, 101, 999, 1000, 1001, 9999, 10000, 10001, 99999, 100000}) {
     for (long long n : {k, k + 1, 2 * k - 1, 2 * k, 2 * k + 1, 3 * k - 1, 100000}) {
@@ -254,7 +257,38 @@ TEST(HaircutDifferential, RunNumbersChangingLengthAndRunSizesAroundPowersOfTwo) 
       }
     }
   }
-  expect_reference_answers(inputs);
+  return inputs;
+}
+
+TEST(HaircutDifferential, RunNumbersChangingLengthAndRunSizesAroundPowersOfTwo) {
+  expect_reference_answers(run_lengths_and_sizes());
+}
+
+// The writer's core, in this process, on the inputs of the two classes
+// above: its output as the reference has it, and not a byte written past its
+// buffer. A copy laid past the buffer's end would still reach the output
+// (the flush takes it from there), so only the bytes after the buffer show it.
+TEST(HaircutDifferential, CoreWritesNothingPastItsOutputBuffer) {
+  struct Guarded {
+    haircut::Sink sink;
+    unsigned char after[64];
+  };
+  static Guarded guarded;
+  static haircut::Source source;
+  unsigned char* const past = reinterpret_cast<unsigned char*>(guarded.sink.buffer) + haircut::Sink::chunk;
+  unsigned char* const end = reinterpret_cast<unsigned char*>(&guarded + 1);
+  std::vector<std::string> inputs = output_buffer_edges();
+  const std::vector<std::string> more = run_lengths_and_sizes();
+  inputs.insert(inputs.end(), more.begin(), more.end());
+  for (const std::string& input : inputs) {
+    std::fill(past, end, static_cast<unsigned char>(0xa5));
+    std::string output, reason;
+    haircut::open_memory(source, input.data(), input.size());
+    haircut::open_memory(guarded.sink, output);
+    ASSERT_EQ(haircut::run(source, guarded.sink, reason), haircut::Outcome::done) << describe(input);
+    ASSERT_EQ(output, haircut_reference::answer(input).output) << describe(input);
+    ASSERT_TRUE(std::all_of(past, end, [](unsigned char c) { return c == 0xa5; })) << describe(input) << ": written past the buffer";
+  }
 }
 
 // Short inputs made of random tokens: numbers, signs, zeros, white space,
