@@ -81,11 +81,14 @@ bool agrees(const harness::Run& run, const haircut_reference::Answer& expected, 
   return same;
 }
 
-// Under an emulator or Wine a run costs some ten times what it does here:
-// there every tenth case of a class runs, spread evenly over it, which keeps
-// the suite's time there within reason.
+// Under an emulator or Wine a run costs some ten times what it does here,
+// and under AddressSanitizer some five: there every tenth or every fourth
+// case of a class runs, spread evenly over it, which keeps the suite's time
+// there within reason.
 std::size_t stride() {
-  static const std::size_t every = harness::emulator().empty() && !harness::under_wine() ? 1 : 10;
+  static const std::size_t every = !harness::emulator().empty() || harness::under_wine() ? 10
+                                   : harness::address_sanitizer                          ? 4
+                                                                                         : 1;
   return every;
 }
 
