@@ -1,14 +1,16 @@
-// Feeds arbitrary bytes to haircut as the content of haircut.in and checks what
-// holds for every input: a refusal exactly when n or k is outside its limits,
-// and otherwise n run numbers that lay k contiguous runs around the circle from
-// position 2, numbered in order, sizes within one of each other, larger first.
+// Feeds arbitrary bytes to haircut's core as the content of haircut.in, once
+// from memory and once from a file read in chunks, and requires of both the
+// answer of the plain reference in the tests, byte for byte: the output, and
+// for a refusal the condition and the reason that the diagnostic quotes.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
-#include <vector>
 
+#include "../tests/haircut_reference.h"
 #include "haircut.h"
 
 namespace {
@@ -17,22 +19,27 @@ void require(bool ok) {
   if (!ok) std::abort();
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// Reads the next optionally signed number of `text` from `i`; values far out
-// of range are clamped, which keeps them out of range.
-bool next_number(const std::string& text, std::size_t& i, long long& value) {
-  while (i < text.size() && is_space(text[i])) ++i;
-  bool negative = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t digits = i;
-  value = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    value = value * 10 + (text[i++] - '0');
-    if (value > 10000000000LL) value = 10000000000LL;
+// The diagnostic and status that main.cpp makes of the core's outcome.
+haircut_reference::Answer as_run(haircut::Outcome outcome, const std::string& output, const std::string& reason) {
+  haircut_reference::Answer answer;
+  const char* condition = nullptr;
+  switch (outcome) {
+    case haircut::Outcome::done: answer.output = output; return answer;
+    case haircut::Outcome::n_refused: condition = haircut::n_condition; break;
+    case haircut::Outcome::k_refused: condition = haircut::k_condition; break;
+    case haircut::Outcome::read_failed:
+    case haircut::Outcome::write_failed: std::abort();  // neither memory nor a file here fails
   }
-  if (negative) value = -value;
-  return i > digits;
+  require(output.empty());
+  answer.status = 1;
+  answer.error = std::string("haircut: haircut.in: input limit violated: ") + condition + (reason.empty() ? "" : " (" + reason + ")") + "\n";
+  return answer;
+}
+
+void require_same(const haircut_reference::Answer& got, const haircut_reference::Answer& expected) {
+  require(got.status == expected.status);
+  require(got.error == expected.error);
+  require(got.output == expected.output);
 }
 
 }  // namespace
@@ -40,63 +47,24 @@ bool next_number(const std::string& text, std::size_t& i, long long& value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static haircut::Source source;
   static haircut::Sink sink;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const haircut_reference::Answer expected = haircut_reference::answer(input);
+
   std::string output, reason;
   haircut::open_memory(source, data, size);
   haircut::open_memory(sink, output);
   haircut::Outcome outcome = haircut::run(source, sink, reason);
-  require(outcome != haircut::Outcome::read_failed && outcome != haircut::Outcome::write_failed);
+  require_same(as_run(outcome, output, reason), expected);
 
-  // The text as a whole: byte 26 cuts it, CR LF becomes LF.
-  std::string text;
-  for (std::size_t i = 0; i < size && data[i] != 26; ++i) {
-    if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') continue;
-    text += static_cast<char>(data[i]);
-  }
-  std::size_t at = 0;
-  long long n = 0, k = 0;
-  bool n_ok = next_number(text, at, n) && n >= 2 && n <= 100000;
-  if (!n_ok) {
-    require(outcome == haircut::Outcome::n_refused);
-    return 0;
-  }
-  bool k_ok = next_number(text, at, k) && k >= 1 && k <= n;
-  if (!k_ok) {
-    require(outcome == haircut::Outcome::k_refused);
-    return 0;
-  }
-  require(outcome == haircut::Outcome::done);
-
-  // One line of n decimal numbers without leading zeros, single blanks, CR LF.
-  require(output.size() >= 2 && output.substr(output.size() - 2) == "\r\n");
-  std::vector<long long> runs(1, 0);  // runs[p] for position p, from 1
-  std::string_view line(output.data(), output.size() - 2);
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= line.size(); ++i) {
-    if (i < line.size() && line[i] != ' ') {
-      require(line[i] >= '0' && line[i] <= '9');
-      continue;
-    }
-    require(i > start && (line[start] != '0' || i == start + 1));
-    runs.push_back(std::strtoll(std::string(line.substr(start, i - start)).c_str(), nullptr, 10));
-    start = i + 1;
-  }
-  require(static_cast<long long>(runs.size()) == n + 1);
-
-  // Walk the circle from position 2: run numbers start at 1, never drop, step
-  // by one, and end with run k at position 1.
-  std::vector<long long> sizes(static_cast<std::size_t>(k) + 1, 0);
-  long long previous = 1;
-  for (long long step = 0; step < n; ++step) {
-    long long position = step + 2 <= n ? step + 2 : 1;
-    long long run = runs[static_cast<std::size_t>(position)];
-    require(step == 0 ? run == 1 : (run == previous || run == previous + 1));
-    ++sizes[static_cast<std::size_t>(run)];
-    previous = run;
-  }
-  require(previous == k);
-  for (long long g = 2; g <= k; ++g) {
-    require(sizes[static_cast<std::size_t>(g)] <= sizes[static_cast<std::size_t>(g - 1)]);
-  }
-  require(sizes[1] - sizes[static_cast<std::size_t>(k)] <= 1);
+  // From a file the reader goes chunk by chunk, as the program does.
+  static std::FILE* file = std::tmpfile();
+  require(file != nullptr);
+  const int fd = fileno(file);
+  require(::ftruncate(fd, 0) == 0 && ::pwrite(fd, data, size, 0) == static_cast<ssize_t>(size) && ::lseek(fd, 0, SEEK_SET) == 0);
+  output.clear();
+  haircut::open_file(source, fd);
+  haircut::open_memory(sink, output);
+  outcome = haircut::run(source, sink, reason);
+  require_same(as_run(outcome, output, reason), expected);
   return 0;
 }
