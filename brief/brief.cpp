@@ -1,3 +1,4 @@
+// brief's core: reads and checks the input, shortens the links, writes it out.
 #include "brief.h"
 
 #include <unistd.h>

@@ -39,9 +39,14 @@
 namespace {
 
 constexpr const char* usage =
-    "Usage: brief [--help | --version]\n"
-    "Reads brief.in in the current directory and writes brief.out there.\n"
-    "Other arguments are ignored. The manual: man brief\n";
+    "Usage: brief [OPTION]\n"
+    "With no option, read brief.in in the current directory\n"
+    "and write brief.out there.\n"
+    "\n"
+    "      --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "The manual: man brief\n";
 
 // Says the line that `format` makes, from fixed storage, so that it serves
 // when memory has run out.
@@ -139,10 +144,17 @@ int answer() {
 
 }  // namespace
 
+// The first argument decides, as GNU programs read theirs in order: --help or
+// --version answers and exits; anything else is a usage error, found before
+// any file is touched, so that a mistyped option cannot empty an answer.
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) return print(usage);
-    if (std::strcmp(argv[i], "--version") == 0) return print("brief (batchtools) " BATCHTOOLS_VERSION "\n");
+  if (argc > 1) {
+    const char* argument = argv[1];
+    if (std::strcmp(argument, "--help") == 0) return print(usage);
+    if (std::strcmp(argument, "--version") == 0) return print("brief (batchtools) " BATCHTOOLS_VERSION "\n");
+    const char* form = argument[0] == '-' ? "unrecognized option" : "extra operand";
+    std::fprintf(stderr, "brief: %s '%s'\nTry 'brief --help' for more information.\n", form, argument);
+    return 1;
   }
   try {
     return answer();

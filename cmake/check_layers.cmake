@@ -1,55 +1,21 @@
 # The three programs' system layers are copies of one another, the programs
 # sharing no code: each of brief's files, with brief's name replaced by
-# another program's, must be that program's file byte for byte, so that a
-# fix cannot reach one program and miss another. So must the steps of their
-# main.cpp: everything from the first #include on, but the blocks from a
-# line "// Own to <program>: ..." to the line "// Common to the three
-# programs' main.cpp from here." Fails with the first line that differs.
+# another program's (layers.cmake says how), must be that program's file
+# byte for byte, so that a fix cannot reach one program and miss another.
+# So must the steps of their main.cpp: everything from the first #include
+# on, but the blocks from a line "// Own to <program>: ..." to the line
+# "// Common to the three programs' main.cpp from here." Fails with the
+# first line that differs; copy_layers.cmake writes the copies.
 # Usage: cmake -D SOURCE=<source folder> -P check_layers.cmake
 
 cmake_minimum_required(VERSION 3.25)
-
-# What of main.cpp in `text` is meant to be alike, into `result`.
-function(common_part text result)
-  string(FIND "${text}" "#include" start)
-  string(SUBSTRING "${text}" ${start} -1 text)
-  set(end_marker "// Common to the three programs' main.cpp from here.\n")
-  string(LENGTH "${end_marker}" end_length)
-  while(TRUE)
-    string(FIND "${text}" "// Own to " own)
-    if(own LESS 0)
-      break()
-    endif()
-    string(SUBSTRING "${text}" 0 ${own} before)
-    string(FIND "${before}" "\n" line_start REVERSE)
-    math(EXPR line_start "${line_start} + 1")
-    string(SUBSTRING "${before}" 0 ${line_start} before)
-    string(SUBSTRING "${text}" ${own} -1 rest)
-    string(FIND "${rest}" "${end_marker}" common)
-    if(common LESS 0)
-      message(FATAL_ERROR "a block '// Own to' without its '${end_marker}'")
-    endif()
-    math(EXPR common "${common} + ${end_length}")
-    string(SUBSTRING "${rest}" ${common} -1 rest)
-    set(text "${before}${rest}")
-  endwhile()
-  # A block taken out leaves the blank lines around it: one blank line is as
-  # good as two, so that a program without the block needs no extra one.
-  string(REGEX REPLACE "\n\n\n+" "\n\n" text "${text}")
-  set(${result} "${text}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 
 set(different "")
-foreach(file IN ITEMS system.h system_posix.cpp system_windows.cpp main.cpp)
+foreach(file IN LISTS layer_files)
   file(READ "${SOURCE}/brief/${file}" model)
   foreach(program IN ITEMS haircut roads)
-    string(SUBSTRING "${program}" 0 1 initial)
-    string(SUBSTRING "${program}" 1 -1 rest)
-    string(TOUPPER "${initial}" initial)
-    string(TOUPPER "${program}" upper)
-    string(REPLACE "brief" "${program}" expected "${model}")
-    string(REPLACE "Brief" "${initial}${rest}" expected "${expected}")
-    string(REPLACE "BRIEF" "${upper}" expected "${expected}")
+    layer_for_program("${model}" ${program} expected)
     file(READ "${SOURCE}/${program}/${file}" actual)
     if(file STREQUAL "main.cpp")
       common_part("${expected}" expected)

@@ -3,9 +3,9 @@
 # so as not to build a package within it.
 option(PACKAGE_TESTS "Test the package that cpack makes" ON)
 
-# cpack reads cpack_config.cmake as it starts: a package made without
+# cpack reads cpack_package_date.cmake as it starts: a package made without
 # SOURCE_DATE_EPOCH gets the newest changelog entry's date for it.
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_config.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_package_date.cmake)
 set(CPACK_BATCHTOOLS_DATE_EPOCH ${BATCHTOOLS_DATE_EPOCH})
 
 # On Windows, `cpack -G ZIP` writes batchtools-<version>-win64.zip instead:
@@ -84,9 +84,10 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 # The changelog's newest entry names the version; the package test holds the
-# two together. The samples are the inputs alone (the demo's script needs the
-# build).
-install(FILES ${BATCHTOOLS_CHANGELOG} ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# two together. BUILDING.md comes with the README, which links to it. The
+# samples are the inputs alone (the demo's script needs the build).
+install(FILES ${BATCHTOOLS_CHANGELOG} ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/BUILDING.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   FILES_MATCHING PATTERN "*.in")
 

@@ -1,3 +1,4 @@
+// haircut's core: reads and checks n and k, writes every position's run number.
 #include "haircut.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// roads' disjoint-set forest: find with path compression, unite by rank.
 #include "dsu.h"
 
 namespace dsu {

@@ -38,9 +38,14 @@
 namespace {
 
 constexpr const char* usage =
-    "Usage: roads [--help | --version]\n"
-    "Reads roads.in in the current directory and writes roads.out there.\n"
-    "Other arguments are ignored. The manual: man roads\n";
+    "Usage: roads [OPTION]\n"
+    "With no option, read roads.in in the current directory\n"
+    "and write roads.out there.\n"
+    "\n"
+    "      --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "The manual: man roads\n";
 
 // Says the line that `format` makes, from fixed storage, so that it serves
 // when memory has run out.
@@ -133,10 +138,17 @@ int answer() {
 
 }  // namespace
 
+// The first argument decides, as GNU programs read theirs in order: --help or
+// --version answers and exits; anything else is a usage error, found before
+// any file is touched, so that a mistyped option cannot empty an answer.
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) return print(usage);
-    if (std::strcmp(argv[i], "--version") == 0) return print("roads (batchtools) " BATCHTOOLS_VERSION "\n");
+  if (argc > 1) {
+    const char* argument = argv[1];
+    if (std::strcmp(argument, "--help") == 0) return print(usage);
+    if (std::strcmp(argument, "--version") == 0) return print("roads (batchtools) " BATCHTOOLS_VERSION "\n");
+    const char* form = argument[0] == '-' ? "unrecognized option" : "extra operand";
+    std::fprintf(stderr, "roads: %s '%s'\nTry 'roads --help' for more information.\n", form, argument);
+    return 1;
   }
   try {
     return answer();

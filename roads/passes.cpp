@@ -1,3 +1,4 @@
+// roads' two greedy passes over the tables: type 1 roads, then type 0 roads.
 #include "passes.h"
 
 #include <cstdint>

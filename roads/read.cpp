@@ -1,3 +1,4 @@
+// roads' reader: roads.in's numbers into the tables, with its refusals.
 #include "read.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// roads' core: reads, runs the two passes, writes the roads taken or -1.
 #include "roads.h"
 
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// roads's system layer on POSIX systems.
+// roads' system layer on POSIX systems.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

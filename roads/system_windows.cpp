@@ -1,4 +1,4 @@
-// roads's system layer on Windows. Descriptors are the C runtime's, in
+// roads' system layer on Windows. Descriptors are the C runtime's, in
 // binary mode (text mode would turn LF into CR LF and stop reading at byte
 // 26 on its own), over handles opened with CreateFile, so that the sharing,
 // the lock and the file identity are Windows' own.

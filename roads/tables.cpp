@@ -1,3 +1,4 @@
+// roads' six global tables, and the huge pages asked for them.
 #include "tables.h"
 
 #if defined(__linux__)

@@ -1,3 +1,4 @@
+// brief's case table as a black box, its file tests and its property test.
 #include <gtest/gtest.h>
 
 #include <cstdint>

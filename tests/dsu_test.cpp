@@ -1,3 +1,4 @@
+// roads' disjoint-set forest, in-process: roots, ranks and path compression.
 #include <gtest/gtest.h>
 
 #include <algorithm>

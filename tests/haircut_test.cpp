@@ -1,3 +1,4 @@
+// haircut's case table as a black box, and its file tests.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

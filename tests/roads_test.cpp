@@ -1,3 +1,4 @@
+// roads' case table as a black box, its file tests, and its core in-process.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -68,8 +68,10 @@ struct Program {
 };
 
 std::string usage(const std::string& name) {
-  return "Usage: " + name + " [--help | --version]\nReads " + name + ".in in the current directory and writes " + name +
-         ".out there.\nOther arguments are ignored. The manual: man " + name + "\n";
+  return "Usage: " + name + " [OPTION]\nWith no option, read " + name + ".in in the current directory\nand write " + name +
+         ".out there.\n\n      --help     display this help and exit\n      --version  output version information and "
+         "exit\n\nThe manual: man " +
+         name + "\n";
 }
 
 // A chain of towns for roads' large input, as long as the capacity allows.
@@ -545,35 +547,57 @@ TEST_P(Surroundings, StoppedFromTheConsole) {
 }
 #endif
 
-// --help and --version answer on standard output and touch no file; any
-// other argument is ignored.
+// The first argument decides: --help and --version answer on standard
+// output; anything else is a usage error in GNU form. Either way no file is
+// created or emptied. With no argument the program runs.
 TEST_P(Surroundings, CommandLine) {
   const Program& p = GetParam();
+  const std::string name = p.name;
+  const std::string version = name + " (batchtools) " BATCHTOOLS_VERSION "\n";
+  const std::string try_help = "Try '" + name + " --help' for more information.\n";
   struct Row {
     std::vector<std::string> args;
-    std::string standard_output;
+    int status;
+    std::string standard_output, error;
   };
-  for (const Row& row : {Row{{"--help"}, p.help}, Row{{"extra", "--version"}, std::string(p.name) + " (batchtools) " BATCHTOOLS_VERSION "\n"}}) {
-    SCOPED_TRACE(row.args.back());
+  const Row rows[] = {
+      {{"--help"}, 0, p.help, ""},
+      {{"--version"}, 0, version, ""},
+      {{"--help", "--version"}, 0, p.help, ""},
+      {{"--version", "--help"}, 0, version, ""},
+      {{"--version", "input.txt"}, 0, version, ""},
+      {{"-h"}, 1, "", name + ": unrecognized option '-h'\n" + try_help},
+      {{"--helper"}, 1, "", name + ": unrecognized option '--helper'\n" + try_help},
+      {{"--"}, 1, "", name + ": unrecognized option '--'\n" + try_help},
+      {{"-"}, 1, "", name + ": unrecognized option '-'\n" + try_help},
+      {{"input.txt"}, 1, "", name + ": extra operand 'input.txt'\n" + try_help},
+      {{""}, 1, "", name + ": extra operand ''\n" + try_help},
+      {{"input.txt", "--help"}, 1, "", name + ": extra operand 'input.txt'\n" + try_help},
+      {{"-x", "--version"}, 1, "", name + ": unrecognized option '-x'\n" + try_help},
+  };
+  for (const Row& row : rows) {
+    std::string trace;
+    for (const std::string& arg : row.args) trace += " '" + arg + "'";
+    SCOPED_TRACE(name + trace);
     harness::Setup setup;
     setup.input = p.small_input;
     setup.args = row.args;
     harness::Run run = harness::run(p.path, p.name, setup);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.standard_output, row.standard_output);
-    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.error, row.error);
     EXPECT_FALSE(run.output_exists);
+    EXPECT_EQ(run.input, p.small_input);
 
     setup.output = OutputSlot::old_file;
     setup.old_output = "an earlier answer";
     run = harness::run(p.path, p.name, setup);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.output, "an earlier answer");
   }
-  harness::Setup ignored;
-  ignored.input = p.small_input;
-  ignored.args = {"-x", "input.txt", "--", "--helper"};
-  harness::Run run = harness::run(p.path, p.name, ignored);
+  harness::Setup plain;
+  plain.input = p.small_input;
+  harness::Run run = harness::run(p.path, p.name, plain);
   expect_answer(run, p.small_answer);
   EXPECT_EQ(run.standard_output, "");
 
