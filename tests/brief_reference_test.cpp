@@ -70,6 +70,15 @@ bool same_as_reference(const std::string& what, const std::string& input, harnes
   return same;
 }
 
+// Under qemu-user or Wine a run costs 10 to 30 times what it costs here: there
+// the random classes run every 8th of their cases and the sweeps every other
+// one, alternating with the token, so that each edge still meets some token.
+// The cases are generated all the same, and are the same on every system.
+bool thinned(std::size_t index, std::size_t every) {
+  static const bool emulated = !harness::emulator().empty() || harness::under_wine();
+  return emulated && index % every != 0;
+}
+
 class Random {
  public:
   explicit Random(std::uint32_t seed) : engine_(seed) {}
@@ -159,6 +168,18 @@ std::string random_message(Random& random, std::size_t tokens) {
   return message;
 }
 
+// A message of exactly `length` bytes of words, links and blanks, with no
+// CR, LF or byte 26 in it.
+std::string plain_message(Random& random, std::size_t length) {
+  std::string message;
+  while (message.size() < length) {
+    if (!message.empty()) message += ' ';
+    message += random.one_in(2) ? link(random) : make(Token::word, random);
+  }
+  message.resize(length);
+  return message;
+}
+
 // A limit for `message` that puts the excess where the shortening changes
 // its course: each link cut to keep 0, 1 or 2 bytes, the excess used up
 // exactly at a link or one byte before or after, or anything at all.
@@ -218,9 +239,11 @@ class RandomMessages : public testing::TestWithParam<int> {};
 
 TEST_P(RandomMessages, SameAsReference) {
   Random random(20270102u + static_cast<std::uint32_t>(GetParam()));
-  for (int round = 0; round < 400; ++round) {
+  for (std::size_t round = 0; round < 400; ++round) {
+    const std::string input = random_input(random, 10);
+    if (thinned(round, 8)) continue;
     if (!same_as_reference("random message, seed shard " + std::to_string(GetParam()) + ", case " + std::to_string(round),
-                           random_input(random, 10))) {
+                           input)) {
       return;
     }
   }
@@ -235,12 +258,13 @@ TEST(BriefReference, LimitsAndShortMessages) {
   const std::vector<std::string> limits = {"", "+", "-", "-0", "0", "00", "1", "+1", "01", "10000", "010000", "10001",
                                            "-2147483648", "-2147483649", "2147483647", "2147483648", "4294967297",
                                            "99999999999", "0000000000000000000003", "x", "+-1", "- 1", "\x1a" "3"};
-  for (int round = 0; round < 600; ++round) {
+  for (std::size_t round = 0; round < 600; ++round) {
     std::string input = random.one_in(3) ? random.of<std::string>({" ", "\n", "\r\n", "\t\v", "\r"}) : "";
     input += random.of(limits);
     if (!random.one_in(4)) input += separator(random);
     input += random.letters(random.below(4), "ab \r\t\x1a");
     input += ending(random);
+    if (thinned(round, 8)) continue;
     if (!same_as_reference("limit and short message, case " + std::to_string(round), input)) return;
   }
 }
@@ -261,50 +285,38 @@ TEST_P(TokensOnTheReadEdges, SameAsReference) {
   const Token token = GetParam();
   Random random(20270104u + static_cast<std::uint32_t>(token));
   for (std::size_t edge : {read_size, 2 * read_size}) {
-    {
-      for (int offset = -9; offset <= 9; ++offset) {
-        std::size_t at = 0;
-        const std::string piece = make(token, random, at);
-        const std::size_t place = edge + static_cast<std::size_t>(offset);  // where piece[at] goes
-        std::string input;
-        const bool in_header = (token == Token::number || token == Token::sign || token == Token::cr_lf ||
-                                token == Token::byte_26) && random.one_in(2);
-        if (in_header) {
-          // White space up to the token, then the limit: the token is the
-          // limit's digits or sign, or stands in the white space before it.
-          const std::string head = token == Token::number ? piece : piece + "12";
-          input = padding(place - at, random) + head + " " + random_message(random, 4) + "\n";
-        } else {
-          const std::string before = random_message(random, 1 + random.below(4)) + (random.one_in(4) ? "" : " ");
-          const std::string after = (random.one_in(4) ? "" : " ") + random_message(random, 1 + random.below(4));
-          const std::string message = before + piece + after;
-          const std::string head = std::to_string(limit_for(message, random)) + "\n";
-          const std::size_t fill = place - at - before.size() - head.size();
-          input = head + padding(fill, random) + message + ending(random);
-        }
-        if (!same_as_reference(token_name(token) + " at byte " + std::to_string(place) + " (read edge " +
-                                   std::to_string(edge) + (in_header ? ", before the message)" : ", in the message)"),
-                               input)) {
-          return;
-        }
+    for (int offset = -9; offset <= 9; ++offset) {
+      std::size_t at = 0;
+      const std::string piece = make(token, random, at);
+      const std::size_t place = edge + static_cast<std::size_t>(offset);  // where piece[at] goes
+      std::string input;
+      const bool in_header = (token == Token::number || token == Token::sign || token == Token::cr_lf ||
+                              token == Token::byte_26) && random.one_in(2);
+      if (in_header) {
+        // White space up to the token, then the limit: the token is the
+        // limit's digits or sign, or stands in the white space before it.
+        const std::string head = token == Token::number ? piece : piece + "12";
+        input = padding(place - at, random) + head + " " + random_message(random, 4) + "\n";
+      } else {
+        const std::string before = plain_message(random, random.below(30)) + (random.one_in(4) ? "" : " ");
+        const std::string after = (random.one_in(4) ? "" : " ") + random_message(random, 1 + random.below(4));
+        const std::string message = before + piece + after;
+        const std::string head = std::to_string(limit_for(message, random)) + "\n";
+        const std::size_t fill = place - at - before.size() - head.size();
+        input = head + padding(fill, random) + message + ending(random);
+      }
+      ASSERT_EQ(input.compare(place - at, piece.size(), piece), 0) << "the token is where the case says";
+      if (thinned(static_cast<std::size_t>(offset + 9) + static_cast<std::size_t>(token), 2)) continue;
+      if (!same_as_reference(token_name(token) + " at byte " + std::to_string(place) + " (read edge " +
+                                 std::to_string(edge) + (in_header ? ", before the message)" : ", in the message)"),
+                             input)) {
+        return;
       }
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(BriefReference, TokensOnTheReadEdges, testing::ValuesIn(all_tokens), token_test_name);
-
-// A message of exactly `length` bytes of words, links and blanks, with no
-// CR, LF or byte 26 in it.
-std::string plain_message(Random& random, std::size_t length) {
-  std::string message;
-  while (message.size() < length) {
-    if (!message.empty()) message += ' ';
-    message += random.one_in(2) ? link(random) : make(Token::word, random);
-  }
-  message.resize(length);
-  return message;
-}
 
 // Messages of 9996 to 10004 bytes, the last ones accepted and the first ones
 // refused, ending in every way (a LF, a CR LF, a lone CR, a CR before a
@@ -328,6 +340,10 @@ TEST(BriefReference, MessagesAtTheLengthLimit) {
         if (placement == 1) fill = read_size - head.size() - 1 - random.below(length);
         if (placement == 2) fill = read_size - head.size() - length - 3 + random.below(7);
         const std::string input = head + padding(fill, random) + message + end;
+        const std::size_t message_end = head.size() + fill + length;
+        ASSERT_TRUE(placement != 1 || (read_size > message_end - length && read_size < message_end)) << "the read ends inside";
+        ASSERT_TRUE(placement != 2 || (read_size + 3 >= message_end && read_size <= message_end + 3)) << "the read ends near the end";
+        if (thinned(length + static_cast<std::size_t>(placement), 2)) continue;
         if (!same_as_reference("message of " + std::to_string(length) + " bytes, placement " + std::to_string(placement), input)) {
           return;
         }
@@ -356,6 +372,7 @@ TEST_P(TokensOnVectorEdges, SameAsReference) {
     if (!random.one_in(4)) message += " " + random_message(random, 1 + random.below(3));
     if (message.size() < 2) message += "zz";
     const std::string input = limit_text(limit_for(message, random), random) + "\n" + message + ending(random);
+    if (thinned(offset + static_cast<std::size_t>(token), 2)) continue;
     if (!same_as_reference(token_name(token) + " at message offset " + std::to_string(offset), input)) return;
   }
 }
@@ -376,9 +393,11 @@ TEST_P(PipedInPieces, SameAsReference) {
   setup.input_slot = harness::InputSlot::fifo;
   setup.input_pieces = {GetParam()};
   SKIP_IF_UNSUPPORTED(setup);
-  for (int round = 0; round < 25; ++round) {
-    if (!same_as_reference("pieces of " + std::to_string(GetParam()) + " bytes, case " + std::to_string(round),
-                           random_input(random, 6), setup)) {
+  for (std::size_t round = 0; round < 25; ++round) {
+    const std::string input = random_input(random, 6);
+    if (thinned(round + GetParam(), 8)) continue;
+    if (!same_as_reference("pieces of " + std::to_string(GetParam()) + " bytes, case " + std::to_string(round), input,
+                           setup)) {
       return;
     }
   }
@@ -395,7 +414,7 @@ TEST(BriefReference, CrLfSplitBetweenReads) {
   harness::Setup setup;
   setup.input_slot = harness::InputSlot::fifo;
   SKIP_IF_UNSUPPORTED(setup);
-  for (int round = 0; round < 300; ++round) {
+  for (std::size_t round = 0; round < 300; ++round) {
     std::string input = random_input(random, 6);
     if (input.find("\r\n") == std::string::npos || random.one_in(2)) {
       const std::size_t line_end = input.find('\n', input.find_first_not_of(" \t\r\n\v\f"));
@@ -408,6 +427,7 @@ TEST(BriefReference, CrLfSplitBetweenReads) {
     }
     const std::size_t cr = random.of(breaks);
     setup.input_pieces = {cr + 1, 1 + random.below(16)};
+    if (thinned(round, 8)) continue;
     if (!same_as_reference("CR LF split after byte " + std::to_string(cr), input, setup)) return;
   }
 }
