@@ -14,8 +14,9 @@
 //    compares prefixes with memcmp (both may work in vector widths of up to
 //    64 bytes): every token at every offset from 0 to 72 and from 120 to 136
 //    of the message;
-//  - its arithmetic of the excess: limits that leave each link with keep 0,
-//    1 or 2, that end the excess exactly at a link, or just before or after.
+//  - its arithmetic of the excess: limits that leave each link 0 to 3 bytes
+//    of its own before the "...", that use the excess up exactly at a link,
+//    or leave 1 to 3 bytes of it for the next.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -70,7 +71,7 @@ bool same_as_reference(const std::string& what, const std::string& input, harnes
   return same;
 }
 
-// Under qemu-user or Wine a run costs 10 to 30 times what it costs here: there
+// Under qemu-user or Wine a run costs 3 to 25 times what it costs natively: there
 // the random classes run every 8th of their cases and the sweeps every other
 // one, alternating with the token, so that each edge still meets some token.
 // The cases are generated all the same, and are the same on every system.
@@ -181,8 +182,9 @@ std::string plain_message(Random& random, std::size_t length) {
 }
 
 // A limit for `message` that puts the excess where the shortening changes
-// its course: each link cut to keep 0, 1 or 2 bytes, the excess used up
-// exactly at a link or one byte before or after, or anything at all.
+// its course: each link (with those before it cut to "...") keeping 0 to 3
+// bytes, the excess used up exactly at it or 1 to 3 bytes short; or the
+// message's length or one byte either side of it; or anything at all.
 int limit_for(const std::string& message, Random& random) {
   const int length = static_cast<int>(message.size());
   std::vector<int> excesses = {1, 2, length - 1, 0, -1};
