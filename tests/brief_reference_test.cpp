@@ -71,13 +71,14 @@ bool same_as_reference(const std::string& what, const std::string& input, harnes
   return same;
 }
 
-// Under qemu-user or Wine a run costs 3 to 25 times what it costs natively: there
-// the random classes run every 8th of their cases and the sweeps every other
-// one, alternating with the token, so that each edge still meets some token.
-// The cases are generated all the same, and are the same on every system.
+// Under qemu-user or Wine, or built with AddressSanitizer, a run costs 3 to
+// 25 times what it costs in a plain native build: there the random classes
+// run every 8th of their cases and the sweeps every other one, alternating
+// with the token, so that each edge still meets some token. The cases are
+// generated all the same, and are the same on every system.
 bool thinned(std::size_t index, std::size_t every) {
-  static const bool emulated = !harness::emulator().empty() || harness::under_wine();
-  return emulated && index % every != 0;
+  static const bool slow = !harness::emulator().empty() || harness::under_wine() || harness::address_sanitizer;
+  return slow && index % every != 0;
 }
 
 class Random {
