@@ -1,16 +1,31 @@
-// Feeds arbitrary bytes to brief as the content of brief.in and checks what
-// holds for every input: a refusal, or two CR LF lines whose second is the
-// excess, with the first line limit + excess bytes long when shortening ran,
-// every blank-separated word either copied or a link cut to a prefix and "...",
-// and the same answer on a second run.
+// Feeds arbitrary bytes to brief's core as the content of brief.in and
+// compares what it answers with the plain second brief of the tests
+// (tests/brief_reference.h), byte for byte: the output, and for a refusal
+// the line that main.cpp would write for it. Each input is read three ways:
+//  - from memory, in one piece;
+//  - from a file, after enough blanks that the first 16 KiB read ends at a
+//    chosen byte of the input (blanks before the limit change no answer);
+//  - from a pipe, written by a second thread in pieces of 1 to 16 bytes, each
+//    once the core has taken the one before, so that every read is short.
+// The chosen byte is the one after the first CR, so that a CR LF is split
+// between two reads wherever an input has one, and otherwise one the input's
+// hash picks. An input of 16 KiB or more is read from the file as it is.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
-#include <vector>
+#include <thread>
 
 #include "brief.h"
+#include "brief_reference.h"
 
 namespace {
 
@@ -18,100 +33,105 @@ void require(bool ok) {
   if (!ok) std::abort();
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+constexpr std::size_t read_size = sizeof(brief::Source::buffer);
 
-// The limit and the message as the input states them, found over the whole
-// text at once: byte 26 cuts it, CR LF becomes LF.
-bool parse(std::string_view raw, long& limit, std::string& message) {
-  std::string text;
-  for (std::size_t i = 0; i < raw.size() && raw[i] != 26; ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text += raw[i];
+// What main.cpp makes of the core's answer: the output file's bytes, the
+// exit status and standard error, for the outcomes a run without system
+// failures has.
+brief_reference::Answer as_answer(brief::Outcome outcome, const std::string& output, const char* reason) {
+  brief_reference::Answer answer;
+  if (outcome == brief::Outcome::done) {
+    answer.output = output;
+    return answer;
   }
-  std::size_t i = 0;
-  while (i < text.size() && is_space(text[i])) ++i;
-  bool negative = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t digits = i;
-  limit = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && limit <= 100000) limit = limit * 10 + (text[i++] - '0');
-  if (i == digits) return false;
-  if (negative) limit = -limit;
-  while (i < text.size() && is_space(text[i])) ++i;
-  std::size_t end = text.find('\n', i);
-  message = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
-  return true;
+  require(outcome == brief::Outcome::limit_refused || outcome == brief::Outcome::message_refused);
+  const std::string condition = outcome == brief::Outcome::limit_refused ? brief::limit_condition : brief::message_condition;
+  answer.status = 1;
+  answer.error = std::string("brief: ") + brief::input_name + ": input limit violated: " + condition +
+                 (*reason == '\0' ? "" : std::string(" (") + reason + ")") + "\n";
+  return answer;
 }
 
-std::vector<std::string_view> words(std::string_view text) {
-  std::vector<std::string_view> result;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == ' ') {
-      result.push_back(text.substr(start, i - start));
-      start = i + 1;
+void require_same(const brief_reference::Answer& got, const brief_reference::Answer& expected) {
+  require(got.status == expected.status && got.error == expected.error && got.output == expected.output);
+}
+
+brief_reference::Answer run_on_descriptor(int fd) {
+  static brief::Source source;
+  static brief::Sink sink;
+  std::string output;
+  const char* reason = "";
+  brief::open_file(source, fd);
+  brief::open_memory(sink, output);
+  const brief::Outcome outcome = brief::run(source, sink, reason);
+  return as_answer(outcome, output, reason);
+}
+
+// The input in a file, after `blanks` blanks.
+brief_reference::Answer run_from_file(const std::string& input, std::size_t blanks) {
+  std::FILE* file = std::tmpfile();
+  require(file != nullptr);
+  const std::string bytes = std::string(blanks, ' ') + input;
+  require(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0);
+  std::rewind(file);
+  const brief_reference::Answer answer = run_on_descriptor(fileno(file));
+  std::fclose(file);
+  return answer;
+}
+
+// The input through a pipe: `first` bytes, then pieces of `piece` bytes,
+// each written once the pipe is empty again; then the pipe's end.
+brief_reference::Answer run_from_pipe(const std::string& input, std::size_t first, std::size_t piece) {
+  int ends[2];
+  require(::pipe(ends) == 0);
+  std::atomic<bool> reader_done{false};
+  std::thread writer([&] {
+    std::size_t done = 0, size = first;
+    while (done < input.size() && !reader_done) {
+      size = std::min(size == 0 ? piece : size, input.size() - done);
+      if (::write(ends[1], input.data() + done, size) != static_cast<ssize_t>(size)) break;
+      done += size;
+      size = piece;
+      int waiting = 1;
+      while (!reader_done && ::ioctl(ends[1], FIONREAD, &waiting) == 0 && waiting > 0) std::this_thread::yield();
     }
-  }
-  return result;
+    ::close(ends[1]);
+  });
+  const brief_reference::Answer answer = run_on_descriptor(ends[0]);
+  reader_done = true;
+  ::close(ends[0]);
+  writer.join();
+  return answer;
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The pipe's writer may write after the core has stopped reading.
+  std::signal(SIGPIPE, SIG_IGN);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const brief_reference::Answer expected = brief_reference::run(input);
+
   static brief::Source source;
   static brief::Sink sink;
   std::string output;
   const char* reason = "";
   brief::open_memory(source, data, size);
   brief::open_memory(sink, output);
-  brief::Outcome outcome = brief::run(source, sink, reason);
-  require(outcome != brief::Outcome::read_failed && outcome != brief::Outcome::write_failed);
+  const brief::Outcome outcome = brief::run(source, sink, reason);
+  require_same(as_answer(outcome, output, reason), expected);
 
-  std::string again;
-  const char* reason_again = "";
-  brief::open_memory(source, data, size);
-  brief::open_memory(sink, again);
-  require(brief::run(source, sink, reason_again) == outcome && again == output &&
-          std::string(reason_again) == reason);
-
-  long limit = 0;
-  std::string message;
-  bool has_limit = parse(std::string_view(reinterpret_cast<const char*>(data), size), limit, message);
-  bool limit_ok = has_limit && limit >= 1 && limit <= 10000;
-  if (!limit_ok) {
-    require(outcome == brief::Outcome::limit_refused);
-    return 0;
-  }
-  if (message.size() < 2 || message.size() > 10000) {
-    require(outcome == brief::Outcome::message_refused);
-    return 0;
-  }
-  require(outcome == brief::Outcome::done);
-
-  std::size_t first_break = output.find("\r\n");
-  require(first_break != std::string::npos);
-  std::string_view first(output.data(), first_break);
-  std::string_view second = std::string_view(output).substr(first_break + 2);
-  require(second.size() >= 3 && second.substr(second.size() - 2) == "\r\n");
-  std::string_view excess_text = second.substr(0, second.size() - 2);
-  require(excess_text.find_first_not_of("0123456789") == std::string_view::npos);
-  require(excess_text.size() == 1 || excess_text[0] != '0');
-  long excess = std::strtol(std::string(excess_text).c_str(), nullptr, 10);
-
-  if (static_cast<std::size_t>(limit) >= message.size()) {
-    require(first == message && excess == 0);
-    return 0;
-  }
-  require(static_cast<long>(first.size()) == limit + excess);
-  std::vector<std::string_view> before = words(message), after = words(first);
-  require(before.size() == after.size());
-  for (std::size_t w = 0; w < before.size(); ++w) {
-    if (before[w] == after[w]) continue;
-    // A shortened link: a prefix of the original word, then "...".
-    std::string_view original = before[w], cut = after[w];
-    require(original.substr(0, 7) == "http://" && original.size() > 7);
-    require(cut.size() >= 3 && cut.size() < original.size() && cut.substr(cut.size() - 3) == "...");
-    require(original.substr(0, cut.size() - 3) == cut.substr(0, cut.size() - 3));
-  }
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t k = 0; k < size; ++k) hash = (hash ^ data[k]) * 16777619u;
+  const std::size_t first_cr = input.find('\r');
+  const std::size_t split = first_cr != std::string::npos ? first_cr + 1 : hash % (size + 1);
+  // The blanks put the input's byte `split` first in the second read; an
+  // input of a read or more has read edges of its own.
+  require_same(run_from_file(input, size < read_size ? read_size - split : 0), expected);
+  require_same(run_from_pipe(input, split, 1 + (hash >> 8) % 16), expected);
   return 0;
 }

@@ -127,6 +127,12 @@ struct Setup {
   // value stands for the log file, as in `tracer`. Under qemu-user they are
   // its -E options, so that they reach the target's program and not qemu.
   std::vector<std::string> environment;
+  // With InputSlot::fifo: when not empty, the input is written in pieces of
+  // these sizes (none 0), the last size repeated, each only once the program
+  // has taken every byte before it, so that every read it makes returns at
+  // most one piece: short reads at chosen places, as a slow pipe gives them.
+  // The writer then closes the FIFO, and the program reads its end.
+  std::vector<std::size_t> input_pieces;
   // With `signal_after_first_write`: this second signal is sent to the
   // program's thread the moment the stop's line starts on standard error,
   // while the first signal's stop is under way.

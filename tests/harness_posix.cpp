@@ -7,6 +7,7 @@
 #include <ftw.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -593,6 +594,32 @@ void list_entries(const std::string& path, const std::string& prefix, std::map<s
   ::closedir(folder);
 }
 
+// Writes `bytes` in pieces of the sizes in `pieces`, the last repeated, each
+// once the FIFO is empty again (FIONREAD), so that every read of the program
+// returns at most one piece. Stops when the reader leaves, the program ends
+// or the deadline passes.
+void write_fifo_in_pieces(int fd, const std::string& bytes, const std::vector<std::size_t>& pieces, pid_t pid) {
+  const Clock::time_point until = deadline();
+  std::size_t done = 0, count = 0;
+  while (done < bytes.size()) {
+    const std::size_t piece = std::min(std::max<std::size_t>(pieces[std::min(count++, pieces.size() - 1)], 1), bytes.size() - done);
+    for (std::size_t written = 0; written < piece;) {
+      const ssize_t n = ::write(fd, bytes.data() + done + written, piece - written);
+      if (n <= 0) return;
+      written += static_cast<std::size_t>(n);
+    }
+    done += piece;
+    for (int waiting = 1; waiting > 0;) {
+      if (::ioctl(fd, FIONREAD, &waiting) != 0) return;
+      if (waiting == 0) break;
+      siginfo_t info = {};
+      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return;
+      if (Clock::now() >= until) return;
+      std::this_thread::yield();
+    }
+  }
+}
+
 // An input that the setup extended is not read back.
 void collect(const Folder& folder, const std::string& name, const std::string& tag, Run& result, bool read_input = true) {
   const std::string out_path = folder.work + "/" + name + ".out";
@@ -670,6 +697,9 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     check(caller_lock >= 0 && ::flock(caller_lock, LOCK_EX) == 0, "flock " + locked);
   }
 
+  if (!setup.input_pieces.empty()) {
+    EXPECT_EQ(setup.input_slot, InputSlot::fifo) << "pieces are written into a FIFO";
+  }
   Run result;
   const pid_t pid = start(program, name, folder, setup, "run");
   int input_writer = -1;
@@ -679,7 +709,12 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     input_writer = open_fifo_writer(in_path, pid);
     if (output_reader >= 0) ::close(output_reader);
     output_reader = -1;
-    if (input_writer >= 0) write_fifo(input_writer, *setup.input);
+    if (input_writer >= 0 && setup.input_pieces.empty()) write_fifo(input_writer, *setup.input);
+    if (input_writer >= 0 && !setup.input_pieces.empty()) {
+      write_fifo_in_pieces(input_writer, *setup.input, setup.input_pieces, pid);
+      ::close(input_writer);
+      input_writer = -1;
+    }
   }
   if (setup.hold.at != 0 || setup.record_calls) {
     hold_trace(pid, setup.hold, setup.record_calls, folder.work, result, deadline());
