@@ -104,13 +104,14 @@ bool same_as_reference(const std::string& what, const std::string& input, const 
   return false;
 }
 
-// Under an emulator (qemu-user, Wine) a program takes many times as long to
-// start; there every eighth case of a class runs, which still reaches each
-// of its parts. The processor-independent rest runs whole natively.
+// Under an emulator a program takes many times as long to start: some
+// milliseconds more under qemu-user, a tenth of a second and more under
+// Wine. There every 8th or 32nd case of a class runs, which still reaches
+// each of its parts; natively every case runs.
 bool left_out_under_an_emulator() {
-  static const bool emulated = !harness::emulator().empty() || harness::under_wine();
+  static const unsigned stride = harness::under_wine() ? 32 : harness::emulator().empty() ? 1 : 8;
   static unsigned cases = 0;
-  return emulated && cases++ % 8 != 0;
+  return cases++ % stride != 0;
 }
 
 // Runs roads on `input` as roads.in and holds the run to the reference.
