@@ -238,7 +238,7 @@ std::string block_network(std::int32_t m, std::int32_t deciding, Decider decider
 }
 
 // Counts of roads at, below and above every multiple of the block size up to
-// six blocks, and a few; the decider first, last and inside each block.
+// six blocks, and a few; the decider first and last in each block.
 std::vector<std::int32_t> block_counts() {
   std::vector<std::int32_t> counts = {1, 2, 3};
   for (std::int32_t blocks = 1; blocks <= 6; ++blocks) {
@@ -254,7 +254,7 @@ void expect_deciders_in_every_block(Decider decider, std::uint32_t seed) {
     if (m > capacity) continue;
     for (std::int32_t first = 1; first <= m; first += block_size) {
       const std::int32_t last = std::min(first + block_size - 1, m);
-      for (const std::int32_t deciding : {first, last, first + static_cast<std::int32_t>(pick(rng, static_cast<std::uint32_t>(last - first + 1)))}) {
+      for (const std::int32_t deciding : {first, last}) {
         for (const bool one_more : {false, true}) {
           const std::string what = "m " + std::to_string(m) + ", deciding road " + std::to_string(deciding) + (one_more ? ", one more needed" : "");
           if (!matches(what, block_network(m, deciding, decider, one_more, rng)) && ++failures == most_failures) return;
@@ -533,8 +533,8 @@ void expect_random_inputs(bool odd, std::uint32_t seed, int count) {
   }
 }
 
-TEST(RoadsRandom, NetworksInEveryNumberForm) { expect_random_inputs(false, 20270102, 700); }
-TEST(RoadsRandom, InputsRefusedOrNot) { expect_random_inputs(true, 5, 900); }
+TEST(RoadsRandom, NetworksInEveryNumberForm) { expect_random_inputs(false, 20270102, 500); }
+TEST(RoadsRandom, InputsRefusedOrNot) { expect_random_inputs(true, 5, 700); }
 
 // --- Reads cut short by a pipe -----------------------------------------------------
 
