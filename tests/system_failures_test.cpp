@@ -203,7 +203,9 @@ std::string why_no_strace() {
   static const std::string why = [] {
     if (*strace_path == '\0') return std::string("strace was not found on PATH when the build was configured");
     harness::Setup setup;
-    setup.input = "5\nab\n";
+    // emplace: an assignment here makes GCC 12 for armhf warn, wrongly, of an
+    // uninitialized string.
+    setup.input.emplace("5\nab\n");
     setup.tracer = strace_words({"-o", "@log"});
     const std::string unsupported = harness::unsupported(setup);
     if (!unsupported.empty()) return unsupported;
