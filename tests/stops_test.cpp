@@ -16,9 +16,7 @@ TEST(Stops, NotOnWindows) { GTEST_SKIP() << "signals and ptrace are POSIX's"; }
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -327,40 +325,6 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
     const harness::Run plain = harness::run(p.path, p.name, plain_setup);
     EXPECT_EQ(run.entries.at("opened"), plain.output) << "the answer goes into the file the run opened";
   }
-}
-
-// A close of the output that takes effect and then reports a failed
-// write-back (a network file system's EIO): the run still empties the
-// output, through the second descriptor it took before the close.
-TEST_P(Stops, CloseThatFailsAfterItRan) {
-  const Program& p = GetParam();
-  const std::string out = std::string(p.name) + ".out";
-  harness::Setup setup;
-  setup.input = p.small;
-  setup.output = OutputSlot::old_file;
-  setup.old_output = "an earlier answer\n";
-  setup.record_calls = true;
-  SKIP_IF_UNSUPPORTED(setup);
-  const harness::Run normal = harness::run(p.path, p.name, setup);
-  if (normal.status == harness::cannot_trace) GTEST_SKIP() << "ptrace is not allowed here";
-  ASSERT_EQ(normal.status, 0) << normal.error;
-  // The output is the first file the run opens, descriptor 3; its close is
-  // the last close of 3.
-  std::size_t close = normal.calls.size();
-  for (std::size_t i = 0; i < normal.calls.size(); ++i) {
-    if (normal.calls[i] == SYS_close && normal.first_arguments[i] == 3) close = i;
-  }
-  ASSERT_LT(close, normal.calls.size()) << "no close of descriptor 3";
-  setup.record_calls = false;
-  setup.hold.at = static_cast<int>(close) + 1;
-  setup.hold.fail_with = EIO;
-  SKIP_IF_UNSUPPORTED(setup);
-  const harness::Run run = harness::run(p.path, p.name, setup);
-  EXPECT_TRUE(run.held);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error, std::string(p.name) + ": cannot write " + out + ": " + std::strerror(EIO) + "\n");
-  EXPECT_TRUE(run.output_exists);
-  EXPECT_EQ(run.output, "");
 }
 
 // One run, one line: a stop that comes while a failure's line is said

@@ -376,36 +376,43 @@ TEST_P(SystemFailures, InputThatCannotBeExaminedInTheSameFileCheck) {
 }
 
 // A close that reports a failed write-back (a network file system's EIO or
-// EDQUOT), or that was interrupted, leaves no answer behind. The close is
-// made and then reported as failed, as Linux does: the descriptor is gone,
-// and the run never closes it again (a retry would close nothing, or in a
-// program with threads another thread's file).
+// EDQUOT), or that was interrupted, leaves no answer behind: a created output
+// and an old one alike are left empty, through the second descriptor the run
+// took before the close. The close is made and then reported as failed, as
+// Linux does: the descriptor is gone, and the run never closes it again (a
+// retry would close nothing, or in a program with threads another thread's
+// file).
 TEST_P(SystemFailures, CloseOfTheOutputFails) {
   SKIP_WITHOUT_STRACE();
   const Program& p = GetParam();
   const std::string output = std::string(p.name) + ".out";
-  harness::Setup setup;
-  setup.input = p.small;
-  const Recorded recorded = record(p.path, p.name, setup);
-  ASSERT_EQ(recorded.run.status, 0) << recorded.run.error;
-  // The close of the descriptor that the output's open gave.
-  long descriptor = -1;
-  const Call* close = nullptr;
-  for (std::size_t i = recorded.own; i < recorded.calls.size() && !close; ++i) {
-    const Call& call = recorded.calls[i];
-    if (descriptor < 0 && call.name.compare(0, 4, "open") == 0 && call.path() == output) descriptor = call.value();
-    if (descriptor >= 0 && call.name == "close" && call.first_argument() == std::to_string(descriptor)) close = &call;
-  }
-  ASSERT_NE(close, nullptr) << "no close of the output in:\n" << recorded.run.log;
-  SKIP_IF_UNSUPPORTED(failing_on_return(setup, *close, EIO));
-  for (const auto& [error, number] : {std::pair<const char*, int>{"EIO", EIO}, {"EDQUOT", EDQUOT}, {"EINTR", EINTR}}) {
-    SCOPED_TRACE(close->line + " made, then failing with " + error);
-    const harness::Run run = harness::run(p.path, p.name, failing_on_return(setup, *close, number));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.error, std::string(p.name) + ": cannot write " + output + ": " + std::strerror(number) + "\n");
-    EXPECT_FALSE(run.closed_again) << "the run closed the output's descriptor again after its close";
-    EXPECT_TRUE(run.output_exists);
-    EXPECT_EQ(run.output, "") << "the answer is left in " << output;
+  for (const OutputSlot slot : {OutputSlot::absent, OutputSlot::old_file}) {
+    SCOPED_TRACE(slot == OutputSlot::old_file ? "an old output" : "no old output");
+    harness::Setup setup;
+    setup.input = p.small;
+    setup.output = slot;
+    setup.old_output = old_output;
+    const Recorded recorded = record(p.path, p.name, setup);
+    ASSERT_EQ(recorded.run.status, 0) << recorded.run.error;
+    // The close of the descriptor that the output's open gave.
+    long descriptor = -1;
+    const Call* close = nullptr;
+    for (std::size_t i = recorded.own; i < recorded.calls.size() && !close; ++i) {
+      const Call& call = recorded.calls[i];
+      if (descriptor < 0 && call.name.compare(0, 4, "open") == 0 && call.path() == output) descriptor = call.value();
+      if (descriptor >= 0 && call.name == "close" && call.first_argument() == std::to_string(descriptor)) close = &call;
+    }
+    ASSERT_NE(close, nullptr) << "no close of the output in:\n" << recorded.run.log;
+    SKIP_IF_UNSUPPORTED(failing_on_return(setup, *close, EIO));
+    for (const auto& [error, number] : {std::pair<const char*, int>{"EIO", EIO}, {"EDQUOT", EDQUOT}, {"EINTR", EINTR}}) {
+      SCOPED_TRACE(close->line + " made, then failing with " + error);
+      const harness::Run run = harness::run(p.path, p.name, failing_on_return(setup, *close, number));
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.error, std::string(p.name) + ": cannot write " + output + ": " + std::strerror(number) + "\n");
+      EXPECT_FALSE(run.closed_again) << "the run closed the output's descriptor again after its close";
+      EXPECT_TRUE(run.output_exists);
+      EXPECT_EQ(run.output, "") << "the answer is left in " << output;
+    }
   }
 }
 
