@@ -24,31 +24,47 @@ set(layer_files system.h system_posix.cpp system_windows.cpp main.cpp)
 set(own_marker "// Own to ")
 set(common_marker "// Common to the three programs' main.cpp from here.\n")
 
+# The first own block of `text`: from the start of its line "// Own to
+# <program>: ..." through the line "// Common to the three programs'
+# main.cpp from here.". Sets `found` to whether there is one, and `before`,
+# `block` and `after` to the text before it, the block and the text after
+# it. `where` names the file in the message about a block without its end.
+function(next_own_block text where found before block after)
+  string(FIND "${text}" "${own_marker}" own)
+  if(own LESS 0)
+    set(${found} FALSE PARENT_SCOPE)
+    return()
+  endif()
+  string(SUBSTRING "${text}" 0 ${own} head)
+  string(FIND "${head}" "\n" line_start REVERSE)
+  math(EXPR line_start "${line_start} + 1")
+  string(SUBSTRING "${text}" 0 ${line_start} head)
+  string(SUBSTRING "${text}" ${line_start} -1 rest)
+  string(FIND "${rest}" "${common_marker}" end)
+  if(end LESS 0)
+    message(FATAL_ERROR "${where}: a block '${own_marker}' without its '${common_marker}'")
+  endif()
+  string(LENGTH "${common_marker}" end_length)
+  math(EXPR end "${end} + ${end_length}")
+  string(SUBSTRING "${rest}" 0 ${end} own_block)
+  string(SUBSTRING "${rest}" ${end} -1 rest)
+  set(${found} TRUE PARENT_SCOPE)
+  set(${before} "${head}" PARENT_SCOPE)
+  set(${block} "${own_block}" PARENT_SCOPE)
+  set(${after} "${rest}" PARENT_SCOPE)
+endfunction()
+
 # What of main.cpp in `text` is meant to be alike, into `result`: everything
-# from the first #include on, but the blocks from a line "// Own to
-# <program>: ..." to the line "// Common to the three programs' main.cpp
-# from here.".
+# from the first #include on, but its own blocks (next_own_block).
 function(common_part text result)
   string(FIND "${text}" "#include" start)
   string(SUBSTRING "${text}" ${start} -1 text)
-  string(LENGTH "${common_marker}" end_length)
   while(TRUE)
-    string(FIND "${text}" "${own_marker}" own)
-    if(own LESS 0)
+    next_own_block("${text}" "main.cpp" found before block after)
+    if(NOT found)
       break()
     endif()
-    string(SUBSTRING "${text}" 0 ${own} before)
-    string(FIND "${before}" "\n" line_start REVERSE)
-    math(EXPR line_start "${line_start} + 1")
-    string(SUBSTRING "${before}" 0 ${line_start} before)
-    string(SUBSTRING "${text}" ${own} -1 rest)
-    string(FIND "${rest}" "${common_marker}" common)
-    if(common LESS 0)
-      message(FATAL_ERROR "a block '${own_marker}' without its '${common_marker}'")
-    endif()
-    math(EXPR common "${common} + ${end_length}")
-    string(SUBSTRING "${rest}" ${common} -1 rest)
-    set(text "${before}${rest}")
+    set(text "${before}${after}")
   endwhile()
   # A block taken out leaves the blank lines around it: one blank line is as
   # good as two, so that a program without the block needs no extra one.

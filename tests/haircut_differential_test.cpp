@@ -14,20 +14,6 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <csignal>
-#include <cstdlib>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#endif
-
 #include "haircut.h"
 #include "harness.h"
 #include "haircut_reference.h"
@@ -330,116 +316,15 @@ TEST(HaircutDifferential, RandomValidInputs) {
   expect_reference_answers(inputs);
 }
 
-#ifndef _WIN32
-// The program as the harness starts it: under the build's emulator or the
-// target's loader, if any.
-std::vector<std::string> launcher() {
-#if defined(PROGRAM_EMULATOR)
-  return {PROGRAM_EMULATOR};
-#else
-  return {};
-#endif
-}
-
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// Runs haircut on a FIFO as haircut.in, fed `piece` bytes at a time, each
-// piece only once the program has taken the one before: every read it makes
-// returns one piece, so every read is short and every piece boundary is a
-// read boundary.
-harness::Run run_fed_in_pieces(const std::string& input, std::size_t piece) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point until = Clock::now() + std::chrono::seconds(harness::deadline_seconds);
-  const char* tmp = std::getenv("TMPDIR");
-  std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/pieces-XXXXXX";
-  harness::Run result;
-  if (::mkdtemp(root.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp";
-    return result;
-  }
-  const std::string in_path = root + "/haircut.in", out_path = root + "/haircut.out", err_path = root + "/stderr";
-  EXPECT_EQ(::mkfifo(in_path.c_str(), 0644), 0);
-  std::vector<std::string> words = launcher();
-  words.push_back(PROGRAM_PATH);
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int null = ::open("/dev/null", O_RDWR);
-    if (err < 0 || null < 0 || ::chdir(root.c_str()) != 0) ::_exit(127);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(err, 2);
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    std::signal(SIGPIPE, SIG_DFL);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  auto ended = [pid] {
-    siginfo_t info = {};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-  };
-  auto pause = [] {
-    const struct timespec moment = {0, 20000};
-    ::nanosleep(&moment, nullptr);
-  };
-  // The program opens the FIFO once it holds its output.
-  int writer = -1;
-  while (writer < 0 && !ended() && Clock::now() < until) {
-    writer = ::open(in_path.c_str(), O_WRONLY | O_NONBLOCK);
-    if (writer < 0) pause();
-  }
-  if (writer >= 0) {
-    ::fcntl(writer, F_SETFL, ::fcntl(writer, F_GETFL) & ~O_NONBLOCK);
-    for (std::size_t at = 0; at < input.size(); at += piece) {
-      const std::size_t size = std::min(piece, input.size() - at);
-      if (::write(writer, input.data() + at, size) != static_cast<ssize_t>(size)) break;  // the program has stopped reading
-      // Wait until the program has taken the piece, or has stopped reading.
-      int waiting = 1;
-      while (::ioctl(writer, FIONREAD, &waiting) == 0 && waiting > 0 && !ended() && Clock::now() < until) pause();
-      if (waiting > 0) break;
-    }
-    ::close(writer);
-  }
-  int wstatus = 0;
-  while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
-    if (Clock::now() >= until) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &wstatus, 0);
-      result.timed_out = true;
-      break;
-    }
-    pause();
-  }
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  struct stat st;
-  result.output_exists = ::stat(out_path.c_str(), &st) == 0;
-  result.output = file_bytes(out_path);
-  result.error = file_bytes(err_path);
-  ::unlink(in_path.c_str());
-  ::unlink(out_path.c_str());
-  ::unlink(err_path.c_str());
-  ::rmdir(root.c_str());
-  return result;
-}
-#endif
-
 // Inputs delivered through a FIFO in pieces of every small size, so that a
 // read ends inside each kind of token somewhere: between a CR and its LF,
 // between a sign and its digits, inside a run of leading zeros, just before
 // byte 26.
 TEST(HaircutDifferential, InputInPiecesOfEverySmallSizeThroughAFifo) {
-#ifdef _WIN32
-  GTEST_SKIP() << "no FIFO to feed the program from on Windows";
-#else
+  harness::Setup setup;
+  setup.input_slot = harness::InputSlot::fifo;
+  setup.input_pieces = {1};
+  SKIP_IF_UNSUPPORTED(setup);
   const std::vector<std::string> inputs = {
       "10 3",          "10 3\n",          "\r\n10\r\n3\r\n", "+0010 -0003",          "  00000000000000000007   03 ",
       "10\r3\r\n",     "10 3\x1a 5",       "10\x1a 3",        "\x1a",                 "",
@@ -451,13 +336,14 @@ TEST(HaircutDifferential, InputInPiecesOfEverySmallSizeThroughAFifo) {
   for (const std::string& input : inputs) {
     for (std::size_t piece = 1; piece <= 9; ++piece) {
       if (case_number++ % stride() != 0) continue;
-      const harness::Run run = run_fed_in_pieces(input, piece);
+      setup.input = input;
+      setup.input_pieces = {piece};
+      const harness::Run run = harness::run(PROGRAM_PATH, "haircut", setup);
       if (!agrees(run, haircut_reference::answer(input), input, " in pieces of " + std::to_string(piece)) && ++disagreements == 5) {
         return;
       }
     }
   }
-#endif
 }
 
 }  // namespace

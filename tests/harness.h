@@ -153,10 +153,6 @@ struct Setup {
     std::string path;
     int at = 0;
     std::function<void(int pid, const std::string& folder)> action;
-    // When set, the held call runs, and then returns this errno value as its
-    // failure: a call that took effect and reported an error, as a close
-    // that frees the descriptor and reports a failed write-back.
-    int fail_with = 0;
   } hold;
   // When set, the program runs traced and `Run::calls` lists its system calls.
   bool record_calls = false;

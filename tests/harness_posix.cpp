@@ -304,39 +304,24 @@ bool finish(pid_t pid, Run& result, Clock::time_point until, bool kill_at_deadli
   return true;
 }
 
-// Sets the count, the third argument, of the system call a traced program
-// is stopped at the entry of; false where the harness does not know the
-// count's register.
-bool set_count(pid_t pid, std::uint64_t count) {
-#if defined(__x86_64__) || defined(__i386__)
-  struct user_regs_struct registers;
-  if (::ptrace(PTRACE_GETREGS, pid, nullptr, &registers) != 0) return false;
-#if defined(__x86_64__)
-  registers.rdx = count;
-#else
-  registers.edx = static_cast<long>(count);
-#endif
-  return ::ptrace(PTRACE_SETREGS, pid, nullptr, &registers) == 0;
-#else
-  (void)pid, (void)count;
-  return false;
-#endif
-}
+// The register of a system call that the harness sets: its count, the
+// third argument, at the call's entry, or its result at its exit.
+enum class CallRegister { count, result };
 
-// Sets the result of the system call a traced program is stopped at the
-// exit of; false where the harness does not know the result's register.
-bool set_result(pid_t pid, long result) {
+// Sets that register of the system call a traced program is stopped at;
+// false where the harness does not know it.
+bool set_register(pid_t pid, CallRegister which, std::uint64_t value) {
 #if defined(__x86_64__) || defined(__i386__)
   struct user_regs_struct registers;
   if (::ptrace(PTRACE_GETREGS, pid, nullptr, &registers) != 0) return false;
 #if defined(__x86_64__)
-  registers.rax = static_cast<unsigned long long>(result);
+  (which == CallRegister::count ? registers.rdx : registers.rax) = value;
 #else
-  registers.eax = result;
+  (which == CallRegister::count ? registers.edx : registers.eax) = static_cast<long>(value);
 #endif
   return ::ptrace(PTRACE_SETREGS, pid, nullptr, &registers) == 0;
 #else
-  (void)pid, (void)result;
+  (void)pid, (void)which, (void)value;
   return false;
 #endif
 }
@@ -364,22 +349,41 @@ bool gives_descriptors(unsigned long long call) {
   return false;
 }
 
+// Whether the traced program's memory at `address` holds `path` and its
+// terminating zero byte.
+bool names_path(pid_t pid, std::uint64_t address, const std::string& path) {
+  std::string bytes(path.size() + 1, '\1');
+  struct iovec local = {bytes.data(), bytes.size()};
+  struct iovec remote = {reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)), bytes.size()};
+  return address != 0 && ::process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(bytes.size()) &&
+         bytes.compare(0, path.size(), path) == 0 && bytes.back() == '\0';
+}
+
 // Runs a program started under PTRACE_TRACEME to its end, or kills it at
-// `until`. It is stopped at every system call until its first write to a
-// descriptor above 2 returns (then it is sent `signal`), until the call of
-// `short_count` returns (its count cut on entry), or until the call of
-// `failed_return` returns (its result replaced), and after a close until the
-// number is given out again; then it is let go.
+// `until`. It is stopped at every system call, whose entries are listed
+// (`record_calls`), until the setup's tracing is done; then it is let go:
+// at the call that `hold` names, once its action has run; once its first
+// write to a descriptor above 2 returns (then it is sent
+// `signal_after_first_write`); once the call of `short_count` returns (its
+// count cut on entry); or once the call of `failed_return` returns (its
+// result replaced), and after a close once the number is given out again.
 // With a second signal, it is traced on until the stop's line is written.
 // Signals meant for it before that are let through.
-void trace(pid_t pid, int signal, int second_signal, const Setup::ShortCount& short_count,
-           const Setup::FailedReturn& failed_return, Run& result, Clock::time_point until) {
+void trace(pid_t pid, const Setup& setup, const std::string& folder, Run& result, Clock::time_point until) {
+  const Setup::Hold& hold = setup.hold;
+  const Setup::ShortCount& short_count = setup.short_count;
+  const Setup::FailedReturn& failed_return = setup.failed_return;
+  const int signal = setup.signal_after_first_write, second_signal = setup.second_signal_in_stop;
   bool started = false, in_output_write = false, stopping = false, in_short_call = false, in_failed_call = false;
-  int calls_seen = 0, failing_calls_seen = 0;
+  int held_calls_seen = 0, short_calls_seen = 0, failing_calls_seen = 0;
   unsigned long long last_call = 0;
   // After a failed close: the descriptor it closed, until a call gives it out again.
   long long closed = -1;
   int wstatus = 0;
+  const auto let_go = [&] {
+    check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
+    finish(pid, result, until);
+  };
   for (;;) {
     const pid_t got = ::waitpid(pid, &wstatus, WNOHANG);
     check(got >= 0, "waitpid");
@@ -402,9 +406,23 @@ void trace(pid_t pid, int signal, int second_signal, const Setup::ShortCount& sh
     } else if (WSTOPSIG(wstatus) == (SIGTRAP | 0x80)) {
       struct __ptrace_syscall_info info = {};
       if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0) {
-        const bool stop_line = stopping && info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_write &&
-                               info.entry.args[0] == STDERR_FILENO;
-        if (stop_line || (!stopping && info.op == PTRACE_SYSCALL_INFO_EXIT && in_output_write)) {
+        const bool entry = info.op == PTRACE_SYSCALL_INFO_ENTRY, exit = info.op == PTRACE_SYSCALL_INFO_EXIT;
+        const long number = entry ? static_cast<long>(info.entry.nr) : -1;
+        if (entry && setup.record_calls) {
+          result.calls.push_back(number);
+          result.first_arguments.push_back(static_cast<long>(info.entry.args[0]));
+        }
+        const bool named = hold.calls.empty() || std::find(hold.calls.begin(), hold.calls.end(), number) != hold.calls.end();
+        const bool on = entry && (hold.first_argument < 0 || static_cast<long>(info.entry.args[0]) == hold.first_argument) &&
+                        (hold.path.empty() || names_path(pid, info.entry.args[0], hold.path) ||
+                         names_path(pid, info.entry.args[1], hold.path));
+        const bool stop_line = stopping && entry && info.entry.nr == SYS_write && info.entry.args[0] == STDERR_FILENO;
+        if (hold.at != 0 && named && on && ++held_calls_seen == hold.at) {
+          result.held = true;
+          if (hold.action) hold.action(static_cast<int>(pid), folder);
+          let_go();
+          return;
+        } else if (stop_line || (!stopping && exit && in_output_write)) {
           // Sent while it is stopped, the signal is the first thing it meets
           // when it runs on; untraced from here, as LeakSanitizer needs. With
           // a second signal, traced on until the stop's line is written. The
@@ -413,120 +431,42 @@ void trace(pid_t pid, int signal, int second_signal, const Setup::ShortCount& sh
           // the system would deliver the lower-numbered of the two first.
           check((stop_line ? ::syscall(SYS_tgkill, pid, pid, second_signal) : ::kill(pid, signal)) == 0, "kill");
           if (stop_line || second_signal == 0) {
-            check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
-            finish(pid, result, until);
+            let_go();
             return;
           }
           stopping = true;
-        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && in_short_call) {
-          check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
-          finish(pid, result, until);
+        } else if (exit && in_short_call) {
+          let_go();
           return;
-        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && in_failed_call) {
+        } else if (exit && in_failed_call) {
           // The call has been made; its caller is told it failed. After a
           // close the program is followed while the number stays free.
-          check(set_result(pid, -failed_return.error), "ptrace");
+          check(set_register(pid, CallRegister::result, static_cast<std::uint64_t>(-static_cast<long>(failed_return.error))),
+                "ptrace");
           in_failed_call = false;
           if (closed < 0) {
-            check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
-            finish(pid, result, until);
+            let_go();
             return;
           }
-        } else if (info.op == PTRACE_SYSCALL_INFO_EXIT && closed >= 0) {
+        } else if (exit && closed >= 0) {
           if (info.exit.rval == closed && gives_descriptors(last_call)) {
-            check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
-            finish(pid, result, until);
+            let_go();
             return;
           }
-        } else if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+        } else if (entry) {
           last_call = info.entry.nr;
           if (closed >= 0 && info.entry.nr == SYS_close && static_cast<long long>(info.entry.args[0]) == closed) {
             result.closed_again = true;
           }
-          if (failed_return.error != 0 && static_cast<long>(info.entry.nr) == failed_return.call &&
-              ++failing_calls_seen == failed_return.occurrence) {
+          if (failed_return.error != 0 && number == failed_return.call && ++failing_calls_seen == failed_return.occurrence) {
             in_failed_call = true;
             if (info.entry.nr == SYS_close) closed = static_cast<long long>(info.entry.args[0]);
           }
           in_output_write = signal != 0 && info.entry.nr == SYS_write && info.entry.args[0] > 2;
-          if (short_count.count != 0 && static_cast<long>(info.entry.nr) == short_count.call &&
-              ++calls_seen == short_count.occurrence) {
+          if (short_count.count != 0 && number == short_count.call && ++short_calls_seen == short_count.occurrence) {
             in_short_call = true;
-            if (info.entry.args[2] > short_count.count) check(set_count(pid, short_count.count), "ptrace");
+            if (info.entry.args[2] > short_count.count) check(set_register(pid, CallRegister::count, short_count.count), "ptrace");
           }
-        }
-      }
-    } else {
-      deliver = WSTOPSIG(wstatus);
-    }
-    check(::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) == 0, "ptrace");
-  }
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
-}
-
-// Whether the traced program's memory at `address` holds `path` and its
-// terminating zero byte.
-bool names_path(pid_t pid, std::uint64_t address, const std::string& path) {
-  std::string bytes(path.size() + 1, '\1');
-  struct iovec local = {bytes.data(), bytes.size()};
-  struct iovec remote = {reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)), bytes.size()};
-  return address != 0 && ::process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(bytes.size()) &&
-         bytes.compare(0, path.size(), path) == 0 && bytes.back() == '\0';
-}
-
-// Runs a program started under PTRACE_TRACEME to its end, or kills it at
-// `until`, stopped at the entry of every system call: the calls are listed
-// when `record` is set, and at the call that `hold` names its action runs
-// and the program is let go.
-void hold_trace(pid_t pid, const Setup::Hold& hold, bool record, const std::string& folder, Run& result,
-                Clock::time_point until) {
-  bool started = false;
-  int calls_seen = 0;
-  int wstatus = 0;
-  for (;;) {
-    const pid_t got = ::waitpid(pid, &wstatus, WNOHANG);
-    check(got >= 0, "waitpid");
-    if (got == 0) {
-      if (Clock::now() < until) {
-        std::this_thread::yield();
-        continue;
-      }
-      ::kill(pid, SIGKILL);
-      check(::waitpid(pid, &wstatus, 0) == pid, "waitpid");
-      result.timed_out = true;
-      break;
-    }
-    if (WIFEXITED(wstatus) || WIFSIGNALED(wstatus)) break;
-    int deliver = 0;
-    if (!started) {
-      check(::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0, "ptrace");
-      started = true;
-    } else if (WSTOPSIG(wstatus) == (SIGTRAP | 0x80)) {
-      struct __ptrace_syscall_info info = {};
-      if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 && info.op == PTRACE_SYSCALL_INFO_ENTRY) {
-        const long number = static_cast<long>(info.entry.nr);
-        if (record) {
-          result.calls.push_back(number);
-          result.first_arguments.push_back(static_cast<long>(info.entry.args[0]));
-        }
-        const bool named = hold.calls.empty() || std::find(hold.calls.begin(), hold.calls.end(), number) != hold.calls.end();
-        const bool on = (hold.first_argument < 0 || static_cast<long>(info.entry.args[0]) == hold.first_argument) &&
-                        (hold.path.empty() || names_path(pid, info.entry.args[0], hold.path) ||
-                         names_path(pid, info.entry.args[1], hold.path));
-        if (hold.at != 0 && named && on && ++calls_seen == hold.at) {
-          result.held = true;
-          if (hold.action) hold.action(static_cast<int>(pid), folder);
-          if (hold.fail_with != 0) {
-            // On to the call's exit, where its result is replaced.
-            check(::ptrace(PTRACE_SYSCALL, pid, nullptr, 0) == 0, "ptrace");
-            check(::waitpid(pid, &wstatus, 0) == pid, "waitpid");
-            if (WIFEXITED(wstatus) || WIFSIGNALED(wstatus)) break;
-            check(set_result(pid, -static_cast<long>(hold.fail_with)), "ptrace");
-          }
-          check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
-          finish(pid, result, until);
-          return;
         }
       }
     } else {
@@ -716,11 +656,8 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
       input_writer = -1;
     }
   }
-  if (setup.hold.at != 0 || setup.record_calls) {
-    hold_trace(pid, setup.hold, setup.record_calls, folder.work, result, deadline());
-  } else if (traced(setup)) {
-    trace(pid, setup.signal_after_first_write, setup.second_signal_in_stop, setup.short_count, setup.failed_return, result,
-          deadline());
+  if (traced(setup)) {
+    trace(pid, setup, folder.work, result, deadline());
   } else if (setup.signal_when_waiting != 0) {
     EXPECT_FALSE(setup.old_output.empty()) << "an emptied output shows that the program waits on its input";
     const Clock::time_point until = deadline();
@@ -793,7 +730,7 @@ std::string unsupported(const Setup& setup) {
 #endif
 #if !defined(__x86_64__) && !defined(__i386__)
   if (setup.short_count.count != 0) return "the harness knows the register of a system call's count on x86 only";
-  if (setup.hold.fail_with != 0 || setup.failed_return.error != 0) return "the harness knows the register of a system call's result on x86 only";
+  if (setup.failed_return.error != 0) return "the harness knows the register of a system call's result on x86 only";
 #endif
   const bool extended = (setup.input && setup.input_size > setup.input->size()) ||
                         (setup.output == OutputSlot::old_file && setup.old_output_size > setup.old_output.size());

@@ -20,28 +20,15 @@ TEST(InterposedFailures, NotOnWindows) { GTEST_SKIP() << "a library is loaded in
 #include <vector>
 
 #include "harness.h"
+#include "three_programs.h"
 
 namespace {
 
 using harness::OutputSlot;
-
-struct Program {
-  const char* name;
-  std::string path;
-  std::string small;  // an input with a short answer
-};
-void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
-std::string program_name(const testing::TestParamInfo<Program>& info) { return info.param.name; }
-
-std::vector<Program> programs() {
-  return {
-      {"brief", BRIEF_PATH, "5\nab\n"},
-      {"haircut", HAIRCUT_PATH, "10 3\n"},
-      {"roads", ROADS_PATH, "3 1 0\n2 3 0\n"},
-  };
-}
-
-const std::string old_output = "an earlier answer, longer than any answer to the small inputs\n";
+using three_programs::Program;
+using three_programs::old_output;
+using three_programs::program_name;
+using three_programs::programs;
 
 // One line of the library's log.
 struct Logged {

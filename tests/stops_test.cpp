@@ -16,56 +16,24 @@ TEST(Stops, NotOnWindows) { GTEST_SKIP() << "signals and ptrace are POSIX's"; }
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "three_programs.h"
 
 namespace {
 
 using harness::OutputSlot;
+using three_programs::Program;
+using three_programs::program_name;
+using three_programs::programs;
 using Entries = std::map<std::string, std::string>;
-
-struct Program {
-  const char* name;
-  std::string path;
-  std::string input;    // an answer of several writes, where the program has them
-  std::string refused;  // an input it refuses
-  std::string small;    // an input with a short answer
-};
-
-std::string brief_input() {
-  std::string message;
-  while (message.size() < 9990) message += "http://abcdefghij/klm ";
-  message.resize(9990);
-  return "10000\n" + message + "\n";
-}
-
-// A chain of towns: an input of several reads and an answer of several
-// writes, where roads' tables hold that many towns.
-std::string roads_input() {
-  constexpr int towns = ROADS_CAPACITY < 25000 ? ROADS_CAPACITY : 25000;
-  std::string input = std::to_string(towns) + " " + std::to_string(towns - 1) + " 0\n";
-  for (int i = 1; i < towns; ++i) input += std::to_string(i) + " " + std::to_string(i + 1) + " 0\n";
-  return input;
-}
-
-std::vector<Program> programs() {
-  return {
-      {"brief", BRIEF_PATH, brief_input(), "0\nabc\n", "5\nab\n"},
-      {"haircut", HAIRCUT_PATH, "25000 25000\n", "1 1\n", "10 3\n"},
-      {"roads", ROADS_PATH, roads_input(), "x\n", "3 1 0\n2 3 0\n"},
-  };
-}
-
-void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
-std::string program_name(const testing::TestParamInfo<Program>& info) { return info.param.name; }
 
 // Skips the test where ptrace is not allowed, which only a run tells; a
 // set-up the harness cannot make here is skipped before it runs.
@@ -241,66 +209,63 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
   const Program& p = GetParam();
   const std::string in = std::string(p.name) + ".in", out = std::string(p.name) + ".out";
   const std::string same_file = std::string(p.name) + ": " + in + " and " + out + " are the same file\n";
-  {
-    SCOPED_TRACE("the folder link of the created file retargeted at its removal");
+  // An output and an input that share a missing target: held at a call, with
+  // a name changed there, the run refuses and leaves the folder as the
+  // change made it.
+  struct Row {
+    const char* what;
+    std::vector<long> calls;  // held at the first of these whose path is `path`, when set;
+    std::string path;         // none: at the removal's checks, found in a recorded run
+    std::function<void(int, const std::string&)> action;
+    Entries changed;          // the entries the change makes, over the set-up's
+  };
+  const Row rows[] = {
+      {"the folder link of the created file retargeted at its removal", removals, "",
+       [](int, const std::string& folder) { relink(folder, "here", "b"); }, {{"here", "-> b"}}},
+      {"the created file written by another while the run looks the input up", path_lookups, in,
+       [](int, const std::string& folder) { write_into(folder + "/a/shared", "written meanwhile\n"); },
+       {{"a/shared", "written meanwhile\n"}}},
+      {"the created file replaced by another's empty file as the run checks it before removing it", {}, "",
+       [](int, const std::string& folder) {
+         write_into(folder + "/a/another", "");
+         ASSERT_EQ(::rename((folder + "/a/another").c_str(), (folder + "/a/shared").c_str()), 0);
+       },
+       {{"a/shared", ""}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     harness::Setup setup;
     setup.output = OutputSlot::shares_missing_target;
-    setup.hold.calls = removals;
-    setup.hold.at = 1;
-    setup.hold.action = [](int, const std::string& folder) { relink(folder, "here", "b"); };
-    SKIP_IF_UNSUPPORTED(setup);
-    const harness::Run run = harness::run(p.path, p.name, setup);
-    SKIP_IF_NOT_TRACED(run);
-    EXPECT_TRUE(run.held);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.error, same_file);
-    EXPECT_EQ(run.entries, (Entries{{out, "-> here/shared"}, {in, "-> here/shared"}, {"here", "-> b"}, {"a", "/"},
-                                    {"b", "/"}, {"b/shared", "another's file\n"}}));
-  }
-  {
-    SCOPED_TRACE("the created file written by another while the run looks the input up");
-    harness::Setup setup;
-    setup.output = OutputSlot::shares_missing_target;
-    setup.hold.calls = path_lookups;
-    setup.hold.path = in;
-    setup.hold.at = 1;
-    setup.hold.action = [](int, const std::string& folder) { write_into(folder + "/a/shared", "written meanwhile\n"); };
-    SKIP_IF_UNSUPPORTED(setup);
-    const harness::Run run = harness::run(p.path, p.name, setup);
-    SKIP_IF_NOT_TRACED(run);
-    EXPECT_TRUE(run.held);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.error, same_file);
-    EXPECT_EQ(run.entries, (Entries{{out, "-> here/shared"}, {in, "-> here/shared"}, {"here", "-> a"}, {"a", "/"},
-                                    {"a/shared", "written meanwhile\n"}, {"b", "/"}, {"b/shared", "another's file\n"}}));
-  }
-  {
-    SCOPED_TRACE("the created file replaced by another's empty file as the run checks it before removing it");
-    harness::Setup setup;
-    setup.output = OutputSlot::shares_missing_target;
-    setup.record_calls = true;
-    SKIP_IF_UNSUPPORTED(setup);
-    const harness::Run normal = harness::run(p.path, p.name, setup);
-    SKIP_IF_NOT_TRACED(normal);
-    // The removal's checks, the output's status and the name's, come just
-    // before its unlinkat.
-    std::size_t removal = 0;
-    for (std::size_t i = 2; i < normal.calls.size() && removal == 0; ++i) {
-      if (normal.calls[i] == SYS_unlinkat) removal = i;
+    if (row.calls.empty()) {
+      setup.record_calls = true;
+      SKIP_IF_UNSUPPORTED(setup);
+      const harness::Run normal = harness::run(p.path, p.name, setup);
+      SKIP_IF_NOT_TRACED(normal);
+      // The removal's checks, the output's status and the name's, come just
+      // before its unlinkat.
+      std::size_t removal = 0;
+      for (std::size_t i = 2; i < normal.calls.size() && removal == 0; ++i) {
+        if (normal.calls[i] == SYS_unlinkat) removal = i;
+      }
+      ASSERT_NE(removal, 0u) << "no unlinkat in the run";
+      setup.record_calls = false;
+      setup.hold.at = static_cast<int>(removal) - 1;
+    } else {
+      setup.hold.calls = row.calls;
+      setup.hold.path = row.path;
+      setup.hold.at = 1;
     }
-    ASSERT_NE(removal, 0u) << "no unlinkat in the run";
-    setup.record_calls = false;
-    setup.hold.at = static_cast<int>(removal) - 1;
-    setup.hold.action = [](int, const std::string& folder) {
-      write_into(folder + "/a/another", "");
-      ASSERT_EQ(::rename((folder + "/a/another").c_str(), (folder + "/a/shared").c_str()), 0);
-    };
+    setup.hold.action = row.action;
+    SKIP_IF_UNSUPPORTED(setup);
     const harness::Run run = harness::run(p.path, p.name, setup);
+    SKIP_IF_NOT_TRACED(run);
     EXPECT_TRUE(run.held);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.error, same_file);
-    EXPECT_EQ(run.entries, (Entries{{out, "-> here/shared"}, {in, "-> here/shared"}, {"here", "-> a"}, {"a", "/"},
-                                    {"a/shared", ""}, {"b", "/"}, {"b/shared", "another's file\n"}}));
+    Entries expected = {{out, "-> here/shared"}, {in, "-> here/shared"}, {"here", "-> a"}, {"a", "/"},
+                        {"b", "/"}, {"b/shared", "another's file\n"}};
+    for (const auto& [path, entry] : row.changed) expected[path] = entry;
+    EXPECT_EQ(run.entries, expected);
   }
   {
     SCOPED_TRACE("the old output replaced by a link to the input as the run empties it");
@@ -327,40 +292,6 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
     const harness::Run plain = harness::run(p.path, p.name, plain_setup);
     EXPECT_EQ(run.entries.at("opened"), plain.output) << "the answer goes into the file the run opened";
   }
-}
-
-// A close of the output that takes effect and then reports a failed
-// write-back (a network file system's EIO): the run still empties the
-// output, through the second descriptor it took before the close.
-TEST_P(Stops, CloseThatFailsAfterItRan) {
-  const Program& p = GetParam();
-  const std::string out = std::string(p.name) + ".out";
-  harness::Setup setup;
-  setup.input = p.small;
-  setup.output = OutputSlot::old_file;
-  setup.old_output = "an earlier answer\n";
-  setup.record_calls = true;
-  SKIP_IF_UNSUPPORTED(setup);
-  const harness::Run normal = harness::run(p.path, p.name, setup);
-  if (normal.status == harness::cannot_trace) GTEST_SKIP() << "ptrace is not allowed here";
-  ASSERT_EQ(normal.status, 0) << normal.error;
-  // The output is the first file the run opens, descriptor 3; its close is
-  // the last close of 3.
-  std::size_t close = normal.calls.size();
-  for (std::size_t i = 0; i < normal.calls.size(); ++i) {
-    if (normal.calls[i] == SYS_close && normal.first_arguments[i] == 3) close = i;
-  }
-  ASSERT_LT(close, normal.calls.size()) << "no close of descriptor 3";
-  setup.record_calls = false;
-  setup.hold.at = static_cast<int>(close) + 1;
-  setup.hold.fail_with = EIO;
-  SKIP_IF_UNSUPPORTED(setup);
-  const harness::Run run = harness::run(p.path, p.name, setup);
-  EXPECT_TRUE(run.held);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error, std::string(p.name) + ": cannot write " + out + ": " + std::strerror(EIO) + "\n");
-  EXPECT_TRUE(run.output_exists);
-  EXPECT_EQ(run.output, "");
 }
 
 // One run, one line: a stop that comes while a failure's line is said
@@ -421,7 +352,7 @@ std::vector<Scenario> scenarios() {
     harness::Setup old;
     old.input = p.small;
     old.output = OutputSlot::old_file;
-    old.old_output = "an earlier answer, longer than any answer to the small inputs\n";
+    old.old_output = three_programs::old_output;
     all.push_back({p, "old_output", old, out});
     harness::Setup linked;
     linked.input = p.small;

@@ -28,11 +28,16 @@ TEST(SystemFailures, NotOnWindows) { GTEST_SKIP() << "the system-call tracer (st
 #include <vector>
 
 #include "harness.h"
+#include "three_programs.h"
 
 namespace {
 
 using harness::OutputSlot;
 using harness::address_sanitizer;
+using three_programs::Program;
+using three_programs::old_output;
+using three_programs::program_name;
+using three_programs::programs;
 
 // strace, as the configure step found it; empty when it did not.
 constexpr const char* strace_path = STRACE_PATH;
@@ -108,40 +113,6 @@ std::size_t first_own_call(const std::vector<Call>& run, const std::vector<Call>
 
 // ---- The programs and their set-ups.
 
-struct Program {
-  const char* name;
-  std::string path;
-  std::string input, refused;  // an input with an answer of several writes, where the program has them; one it refuses
-  std::string small;           // an input with a short answer
-};
-
-std::string brief_input() {
-  std::string message;
-  while (message.size() < 9990) message += "http://abcdefghij/klm ";
-  message.resize(9990);
-  return "10000\n" + message + "\n";
-}
-
-// n and k give an answer of about 150 kB: three writes of haircut's buffer.
-std::string haircut_input() { return "25000 25000\n"; }
-
-// A chain of towns: an input of six reads and an answer of three writes,
-// where roads' tables hold that many towns.
-std::string roads_input() {
-  constexpr int towns = ROADS_CAPACITY < 25000 ? ROADS_CAPACITY : 25000;
-  std::string input = std::to_string(towns) + " " + std::to_string(towns - 1) + " 0\n";
-  for (int i = 1; i < towns; ++i) input += std::to_string(i) + " " + std::to_string(i + 1) + " 0\n";
-  return input;
-}
-
-std::vector<Program> programs() {
-  return {
-      {"brief", BRIEF_PATH, brief_input(), "0\nabc\n", "5\nab\n"},
-      {"haircut", HAIRCUT_PATH, haircut_input(), "1 1\n", "10 3\n"},
-      {"roads", ROADS_PATH, roads_input(), "x\n", "3 1 0\n2 3 0\n"},
-  };
-}
-
 // The last two make the run look through chains of links: one into the
 // missing input, refused with nothing created, and one onto the same missing
 // file as the input, which the run creates, finds to be the input and
@@ -154,9 +125,6 @@ struct Scenario {
   const char* name;
 };
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.program.name << "_" << s.name; }
-
-// An old output longer than any answer to the small inputs.
-const std::string old_output = "an earlier answer, longer than any answer to the small inputs\n";
 
 harness::Setup make_setup(const Scenario& s) {
   harness::Setup setup;
@@ -306,9 +274,6 @@ bool is_stat(const Call& call) { return call.name.find("stat") != std::string::n
 
 class SystemFailures : public testing::TestWithParam<Program> {};
 
-void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
-std::string program_name(const testing::TestParamInfo<Program>& info) { return info.param.name; }
-
 INSTANTIATE_TEST_SUITE_P(Programs, SystemFailures, testing::ValuesIn(programs()), program_name);
 
 // The calls of a recorded run that examine the output file: the stat calls
@@ -378,36 +343,43 @@ TEST_P(SystemFailures, InputThatCannotBeExaminedInTheSameFileCheck) {
 }
 
 // A close that reports a failed write-back (a network file system's EIO or
-// EDQUOT), or that was interrupted, leaves no answer behind. The close is
-// made and then reported as failed, as Linux does: the descriptor is gone,
-// and the run never closes it again (a retry would close nothing, or in a
-// program with threads another thread's file).
+// EDQUOT), or that was interrupted, leaves no answer behind: a created output
+// and an old one alike are left empty, through the second descriptor the run
+// took before the close. The close is made and then reported as failed, as
+// Linux does: the descriptor is gone, and the run never closes it again (a
+// retry would close nothing, or in a program with threads another thread's
+// file).
 TEST_P(SystemFailures, CloseOfTheOutputFails) {
   SKIP_WITHOUT_STRACE();
   const Program& p = GetParam();
   const std::string output = std::string(p.name) + ".out";
-  harness::Setup setup;
-  setup.input = p.small;
-  const Recorded recorded = record(p.path, p.name, setup);
-  ASSERT_EQ(recorded.run.status, 0) << recorded.run.error;
-  // The close of the descriptor that the output's open gave.
-  long descriptor = -1;
-  const Call* close = nullptr;
-  for (std::size_t i = recorded.own; i < recorded.calls.size() && !close; ++i) {
-    const Call& call = recorded.calls[i];
-    if (descriptor < 0 && call.name.compare(0, 4, "open") == 0 && call.path() == output) descriptor = call.value();
-    if (descriptor >= 0 && call.name == "close" && call.first_argument() == std::to_string(descriptor)) close = &call;
-  }
-  ASSERT_NE(close, nullptr) << "no close of the output in:\n" << recorded.run.log;
-  SKIP_IF_UNSUPPORTED(failing_on_return(setup, *close, EIO));
-  for (const auto& [error, number] : {std::pair<const char*, int>{"EIO", EIO}, {"EDQUOT", EDQUOT}, {"EINTR", EINTR}}) {
-    SCOPED_TRACE(close->line + " made, then failing with " + error);
-    const harness::Run run = harness::run(p.path, p.name, failing_on_return(setup, *close, number));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.error, std::string(p.name) + ": cannot write " + output + ": " + std::strerror(number) + "\n");
-    EXPECT_FALSE(run.closed_again) << "the run closed the output's descriptor again after its close";
-    EXPECT_TRUE(run.output_exists);
-    EXPECT_EQ(run.output, "") << "the answer is left in " << output;
+  for (const OutputSlot slot : {OutputSlot::absent, OutputSlot::old_file}) {
+    SCOPED_TRACE(slot == OutputSlot::old_file ? "an old output" : "no old output");
+    harness::Setup setup;
+    setup.input = p.small;
+    setup.output = slot;
+    setup.old_output = old_output;
+    const Recorded recorded = record(p.path, p.name, setup);
+    ASSERT_EQ(recorded.run.status, 0) << recorded.run.error;
+    // The close of the descriptor that the output's open gave.
+    long descriptor = -1;
+    const Call* close = nullptr;
+    for (std::size_t i = recorded.own; i < recorded.calls.size() && !close; ++i) {
+      const Call& call = recorded.calls[i];
+      if (descriptor < 0 && call.name.compare(0, 4, "open") == 0 && call.path() == output) descriptor = call.value();
+      if (descriptor >= 0 && call.name == "close" && call.first_argument() == std::to_string(descriptor)) close = &call;
+    }
+    ASSERT_NE(close, nullptr) << "no close of the output in:\n" << recorded.run.log;
+    SKIP_IF_UNSUPPORTED(failing_on_return(setup, *close, EIO));
+    for (const auto& [error, number] : {std::pair<const char*, int>{"EIO", EIO}, {"EDQUOT", EDQUOT}, {"EINTR", EINTR}}) {
+      SCOPED_TRACE(close->line + " made, then failing with " + error);
+      const harness::Run run = harness::run(p.path, p.name, failing_on_return(setup, *close, number));
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.error, std::string(p.name) + ": cannot write " + output + ": " + std::strerror(number) + "\n");
+      EXPECT_FALSE(run.closed_again) << "the run closed the output's descriptor again after its close";
+      EXPECT_TRUE(run.output_exists);
+      EXPECT_EQ(run.output, "") << "the answer is left in " << output;
+    }
   }
 }
 
