@@ -17,19 +17,6 @@
 #include "harness.h"
 #include "roads_reference.h"
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <ftw.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#endif
 
 namespace {
 
@@ -538,99 +525,15 @@ TEST(RoadsRandom, InputsRefusedOrNot) { expect_random_inputs(true, 5, 700); }
 
 // --- Reads cut short by a pipe -----------------------------------------------------
 
-#if !defined(_WIN32)
-
-// The emulator's words, in a cross build, then the program.
-std::vector<std::string> command() {
-#if defined(PROGRAM_EMULATOR)
-  std::vector<std::string> words = {PROGRAM_EMULATOR};
-#else
-  std::vector<std::string> words;
-#endif
-  words.push_back(PROGRAM_PATH);
-  return words;
-}
-
-int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
-bool ended(pid_t pid) {
-  siginfo_t info = {};
-  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-}
-
-// Runs roads with roads.in a FIFO that the test writes `piece` bytes at a
-// time, each only once roads has taken every byte before it, so that each of
-// roads' reads returns at most `piece` bytes.
-Observed run_through_fifo(const std::string& input, std::size_t piece) {
-  Observed run;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/roads-pieces-XXXXXX";
-  if (::mkdtemp(root.data()) == nullptr) return run;
-  const std::string work = root + "/work", fifo = work + "/roads.in", error_path = root + "/stderr";
-  if (::mkdir(work.c_str(), 0755) != 0 || ::mkfifo(fifo.c_str(), 0644) != 0) return run;
-  std::vector<std::string> words = command();
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int error = ::open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int null = ::open("/dev/null", O_RDWR);
-    if (error < 0 || null < 0 || ::chdir(work.c_str()) != 0) ::_exit(127);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(error, 2);
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    std::signal(SIGPIPE, SIG_DFL);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(harness::deadline_seconds);
-  auto in_time = [&]() { return std::chrono::steady_clock::now() < deadline; };
-  int writer = -1;
-  while (pid > 0 && writer < 0 && !ended(pid) && in_time()) {
-    writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (writer < 0) sched_yield();
-  }
-  if (writer >= 0) {
-    ::fcntl(writer, F_SETFL, ::fcntl(writer, F_GETFL) & ~O_NONBLOCK);
-    for (std::size_t at = 0; at < input.size(); at += piece) {
-      const std::size_t size = std::min(piece, input.size() - at);
-      if (::write(writer, input.data() + at, size) != static_cast<ssize_t>(size)) break;  // roads has stopped reading
-      int waiting = 1;
-      while (::ioctl(writer, FIONREAD, &waiting) == 0 && waiting > 0 && !ended(pid) && in_time()) sched_yield();
-      if (waiting > 0) break;
-    }
-    ::close(writer);
-  }
-  int status = 0;
-  while (pid > 0 && ::waitpid(pid, &status, WNOHANG) == 0) {
-    if (!in_time()) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      run.timed_out = true;
-      break;
-    }
-    sched_yield();
-  }
-  run.status = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.output = harness::read_file(work + "/roads.out", &run.output_exists);
-  run.error = harness::read_file(error_path);
-  ::nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-  return run;
-}
-
-#endif
 
 // Inputs whose every read is short, in pieces of each size from 1 to 16 and
 // around 32 and 64: numbers, signs, prefixes, CR LF, a lone CR, byte 26, runs
 // of 32 bytes and more, and refusals split between reads.
 TEST(RoadsPieces, EveryReadShortThroughAFifo) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "Windows has no FIFOs";
-#else
+  harness::Setup setup;
+  setup.input_slot = harness::InputSlot::fifo;
+  setup.input_pieces = {1};
+  SKIP_IF_UNSUPPORTED(setup);
   const std::vector<std::string> inputs = {
       "6 9 2\r\n1 2 1\r\n2 3 0\r\n3 1 1\r\n3 4 1\r\n4 5 0\r\n5 6 0\r\n6 4 1\r\n1 6 0\r\n2 5 3\r\n",
       "$5 +0006 0x1 extra\n1 2 1\n-$FFFFFFFE 3 0\n00003 0X4 00\n4\n5 0\n1 5 1\n2 4 0\n",
@@ -650,10 +553,13 @@ TEST(RoadsPieces, EveryReadShortThroughAFifo) {
     for (const std::size_t piece : pieces) {
       const std::string what = "pieces of " + std::to_string(piece) + " bytes";
       if (left_out_under_an_emulator()) continue;
-      if (!same_as_reference(what, input, run_through_fifo(input, piece)) && ++failures == most_failures) return;
+      setup.input = input;
+      setup.input_pieces = {piece};
+      const harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
+      const Observed observed = {run.status, run.error, run.output, run.output_exists, run.timed_out};
+      if (!same_as_reference(what, input, observed) && ++failures == most_failures) return;
     }
   }
-#endif
 }
 
 }  // namespace
