@@ -7,6 +7,8 @@
 //   FAILING_CALL_OCCURRENCE  which call of that kind fails, from 1
 //   FAILING_CALL_ERROR       the errno value it fails with
 //   FAILING_CALL_LOG         a file that every call of the three kinds adds a line to
+//   FAILING_CALL_STOP_AT_EXIT a signal that the library raises in the run as it exits, after
+//                             main has returned: a stop that comes once the answer is whole
 // A close is made, and then reported as failed, as Linux reports one: the
 // descriptor is closed whatever close returns. A query fails without being
 // made. Each line of the log holds, between tabs: the kind, the descriptor
@@ -23,6 +25,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +129,13 @@ int query_path(const char* name, const char* path, Arguments... arguments) {
   }
   log(stat_call, path, "-", result, failed);
   return result;
+}
+
+// The library's own objects are finished after the program's, as the run
+// exits: no call of the program's comes after this one.
+__attribute__((destructor)) void stop_at_exit() {
+  const char* signal = std::getenv("FAILING_CALL_STOP_AT_EXIT");
+  if (signal != nullptr) std::raise(static_cast<int>(std::strtol(signal, nullptr, 10)));
 }
 
 }  // namespace

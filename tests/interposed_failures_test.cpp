@@ -12,6 +12,8 @@ TEST(InterposedFailures, NotOnWindows) { GTEST_SKIP() << "a library is loaded in
 
 #else
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +204,22 @@ TEST_P(InterposedFailures, CloseOfTheOutputFails) {
       after = after || call.failed;
     }
   }
+}
+
+// A stop that comes after the whole answer is written and closed, as the run
+// exits, leaves the answer whole: the run only says that it was stopped.
+TEST_P(InterposedFailures, StopAfterTheAnswerIsClosed) {
+  const Program& p = GetParam();
+  harness::Setup setup;
+  setup.input = p.small;
+  const harness::Run answered = harness::run(p.path, p.name, interposed(setup));
+  ASSERT_EQ(answered.status, 0) << answered.error;
+  harness::Setup stopped = interposed(setup);
+  stopped.environment.push_back("FAILING_CALL_STOP_AT_EXIT=" + std::to_string(SIGTERM));
+  const harness::Run run = harness::run(p.path, p.name, stopped);
+  EXPECT_EQ(run.signal, SIGTERM);
+  EXPECT_EQ(run.error, std::string(p.name) + ": stopped by SIGTERM\n");
+  EXPECT_EQ(run.output, answered.output) << "the answer was emptied after its close";
 }
 
 }  // namespace

@@ -314,6 +314,11 @@ std::vector<NamedSignal> stopping_signals() {
   signals.push_back({SIGRTMIN + 1, "SIGRTMIN+1"});
   signals.push_back({SIGRTMAX - 1, "SIGRTMAX-1"});
   signals.push_back({SIGRTMAX, "SIGRTMAX"});
+  // Where kill -l turns from SIGRTMIN+n to SIGRTMAX-n: the last of the lower
+  // half and the first of the upper.
+  const int lower_half = (SIGRTMAX - SIGRTMIN) / 2;
+  signals.push_back({SIGRTMIN + lower_half, "SIGRTMIN+" + std::to_string(lower_half)});
+  signals.push_back({SIGRTMIN + lower_half + 1, "SIGRTMAX-" + std::to_string(SIGRTMAX - SIGRTMIN - lower_half - 1)});
 #endif
   return signals;
 #endif
