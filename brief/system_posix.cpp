@@ -66,9 +66,25 @@ void add_stopping_signals(sigset_t& set) {
 #endif
 }
 
-// Removes the created file, as remove_created says; async-signal-safe, for
-// the stop handler too.
-int remove_created_file() {
+// Blocks every stopping signal; the mask before goes to `before`, if given.
+void block_stops(sigset_t* before) {
+  sigset_t stops;
+  sigemptyset(&stops);
+  add_stopping_signals(stops);
+  ::sigprocmask(SIG_BLOCK, &stops, before);
+}
+
+// The created file is no longer this run's to remove.
+void forget_created() {
+  created = 0;
+  if (created_folder != AT_FDCWD) ::close(created_folder);
+  created_folder = AT_FDCWD;
+}
+
+}  // namespace
+
+// Async-signal-safe, for the stop handler too.
+int remove_created() {
   if (created == 0) return 0;
   created = 0;
   struct stat mine, found;
@@ -81,10 +97,11 @@ int remove_created_file() {
              ::unlinkat(created_folder, created_name, 0) != 0) {
     error = errno;
   }
-  if (created_folder != AT_FDCWD) ::close(created_folder);
-  created_folder = AT_FDCWD;
+  forget_created();
   return error;
 }
+
+namespace {
 
 // A line built in a fixed buffer, as a signal handler may.
 struct Line {
@@ -130,7 +147,7 @@ void add_signal_name(Line& line, int signal) {
 // shell gives a run that the signal ended.
 void stop(int signal) {
   const int output = held;
-  const int removal_error = remove_created_file();
+  const int removal_error = remove_created();
   Line line;
   line.add("brief: stopped by ");
   add_signal_name(line, signal);
@@ -195,12 +212,7 @@ void catch_stops() {
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void hold_stops() {
-  sigset_t stops;
-  sigemptyset(&stops);
-  add_stopping_signals(stops);
-  ::sigprocmask(SIG_BLOCK, &stops, nullptr);
-}
+void hold_stops() { block_stops(nullptr); }
 
 namespace {
 
@@ -258,10 +270,8 @@ int follow_links(const char* name, const char* input, char (&end)[link_target_si
 // that the run knows it made the file, and records it for remove_created.
 // Stops wait meanwhile: none comes between the file and its record.
 int create_in(int folder, const char* base, int& fd) {
-  sigset_t stops, before;
-  sigemptyset(&stops);
-  add_stopping_signals(stops);
-  ::sigprocmask(SIG_BLOCK, &stops, &before);
+  sigset_t before;
+  block_stops(&before);
   fd = ::openat(folder, base, output_flags | O_CREAT | O_EXCL, 0666);
   const int error = fd < 0 ? errno : 0;
   if (fd >= 0) {
@@ -288,10 +298,12 @@ int create_at_end(char (&end)[link_target_size], int& fd) {
   char* slash = std::strrchr(end, '/');
   if (slash == nullptr) return create_in(AT_FDCWD, end, fd);
   const char* base = slash + 1;
-  const char kept = slash[slash == end ? 1 : 0];
-  slash[slash == end ? 1 : 0] = '\0';
+  // The folder's path ends at the slash, or just after it for the root.
+  char* cut = slash == end ? slash + 1 : slash;
+  const char kept = *cut;
+  *cut = '\0';
   const int folder = ::open(end, folder_flags);
-  slash[slash == end ? 1 : 0] = kept;
+  *cut = kept;
   if (folder < 0) return errno;
   const int error = create_in(folder, base, fd);
   if (error != 0) ::close(folder);
@@ -322,13 +334,8 @@ int open_output(const char* name, const char* input, int& fd, bool& is_input) {
 }
 
 void keep_created() {
-  if (created == 0) return;
-  created = 0;
-  if (created_folder != AT_FDCWD) ::close(created_folder);
-  created_folder = AT_FDCWD;
+  if (created != 0) forget_created();
 }
-
-int remove_created() { return remove_created_file(); }
 
 int examine(int fd, FileId& file) {
   struct stat status;

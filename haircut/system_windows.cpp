@@ -105,11 +105,12 @@ bool empty(HANDLE file) {
   return ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
 }
 
-// Removes the created file, as remove_created says, with Windows calls
-// alone, for the console handler too. Opened through any links, the file is
-// marked for deletion, which takes effect when the run's own handles are
-// closed at its end.
-int remove_created_file() {
+}  // namespace
+
+// With Windows calls alone, for the console handler too. Opened through any
+// links, the file is marked for deletion, which takes effect when the run's
+// own handles are closed at its end.
+int remove_created() {
   const HANDLE output = created_output;
   if (output == nullptr) return 0;
   created_output = nullptr;
@@ -133,6 +134,8 @@ int remove_created_file() {
   ::CloseHandle(found_handle);
   return error;
 }
+
+namespace {
 
 // The console's stops, as a user names them.
 const char* event_name(DWORD event) {
@@ -163,7 +166,7 @@ BOOL WINAPI stop(DWORD event) {
     ::Sleep(INFINITE);
   }
   const HANDLE output = held;
-  const int removal_error = remove_created_file();
+  const int removal_error = remove_created();
   const char* what = output != nullptr   ? (empty(output) ? "; haircut.out left empty" : "; cannot empty haircut.out")
                      : removal_error != 0 ? "; cannot remove the file created for haircut.out"
                                           : "";
@@ -224,8 +227,6 @@ int open_output(const char* name, const char* input, int& fd, bool& is_input) {
 }
 
 void keep_created() { created_output = nullptr; }
-
-int remove_created() { return remove_created_file(); }
 
 // GetFileType answers FILE_TYPE_UNKNOWN both for a handle of no known type
 // and when it fails; only the last error tells them apart.
