@@ -231,4 +231,28 @@ TEST_P(WindowsFailures, OutputThatCannotBeEmptied) {
   }
 }
 
+// --help and --version close standard output themselves: a failure that
+// shows only at the close is a failed write, and not lost at the exit. Their
+// run closes nothing else.
+TEST_P(WindowsFailures, CloseOfStandardOutputFails) {
+  const Program& p = GetParam();
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    harness::Setup setup;
+    setup.args = {option};
+    const Logged* close = nullptr;
+    const std::vector<Logged> calls = record(p, setup);
+    for (const Logged& call : calls) {
+      if (!close && call.name == "_close") close = &call;
+    }
+    ASSERT_NE(close, nullptr) << "standard output was not closed";
+    for (const int error : {EIO, ENOSPC}) {
+      SCOPED_TRACE("_close " + std::to_string(close->occurrence) + " made, then failing with " + std::strerror(error));
+      const harness::Run run = run_failing(p, setup, *close, static_cast<unsigned long>(error));
+      expect_failure(run, std::string(p.name) + ": cannot write to standard output: " + std::strerror(error) + "\n");
+      EXPECT_NE(run.standard_output.find(p.name), std::string::npos) << run.standard_output;
+    }
+  }
+}
+
 }  // namespace
