@@ -11,6 +11,23 @@
 
 #include "system.h"
 
+// The Windows calls whose failures a run must tell apart, under names of
+// their own: the program makes them directly, and its failing-calls build
+// for the tests (BATCHTOOLS_FAILING_CALLS, never installed) through the
+// stand-ins of tests/failing_calls_windows.h, which can make one of them fail.
+#ifdef BATCHTOOLS_FAILING_CALLS
+#include "failing_calls_windows.h"
+#else
+namespace windows_calls {
+using ::_close;
+using ::CreateFileA;
+using ::GetFileInformationByHandle;
+using ::GetFileType;
+using ::SetEndOfFile;
+using ::SetFilePointerEx;
+}  // namespace windows_calls
+#endif
+
 namespace brief::os {
 
 const char* const null_device = "NUL";
@@ -68,8 +85,8 @@ HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd))
 // whether the open made the file.
 int open_handle(const char* name, DWORD access, DWORD disposition, int flags, int& fd, bool* created = nullptr) {
   fd = -1;
-  const HANDLE file = ::CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = windows_calls::CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                 nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return error_number(::GetLastError(), name);
   if (created != nullptr) *created = ::GetLastError() != ERROR_ALREADY_EXISTS;
   fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), flags | _O_BINARY);
@@ -84,7 +101,7 @@ int open_handle(const char* name, DWORD access, DWORD disposition, int flags, in
 // Which file `handle` is: its volume and its index there.
 int identify(HANDLE handle, FileId& file) {
   BY_HANDLE_FILE_INFORMATION information;
-  if (!::GetFileInformationByHandle(handle, &information)) return error_number(::GetLastError());
+  if (!windows_calls::GetFileInformationByHandle(handle, &information)) return error_number(::GetLastError());
   file.regular = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   file.device = information.dwVolumeSerialNumber;
   file.index = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
@@ -94,15 +111,16 @@ int identify(HANDLE handle, FileId& file) {
 // Opens `name`, following links, for its attributes and `access` alone, with
 // no access to the data.
 HANDLE open_attributes(const char* name, DWORD access) {
-  return ::CreateFileA(name, FILE_READ_ATTRIBUTES | access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return windows_calls::CreateFileA(name, FILE_READ_ATTRIBUTES | access,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 // Empties the file with Windows calls alone, as the console handler must:
 // the C runtime's locks may be held by the halted main thread.
 bool empty(HANDLE file) {
   LARGE_INTEGER start = {};
-  return ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+  return windows_calls::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && windows_calls::SetEndOfFile(file);
 }
 
 }  // namespace
@@ -194,7 +212,7 @@ int open_standard_streams() {
     if (opened < 0) return errno;
     const bool moved = opened == fd || ::_dup2(opened, fd) == 0;
     const int error = errno;
-    if (opened != fd) ::_close(opened);
+    if (opened != fd) windows_calls::_close(opened);
     if (!moved) return error;
   }
   return 0;
@@ -234,7 +252,7 @@ int examine(int fd, FileId& file) {
   const HANDLE handle = handle_of(fd);
   file = FileId{};
   ::SetLastError(NO_ERROR);
-  const DWORD type = ::GetFileType(handle);
+  const DWORD type = windows_calls::GetFileType(handle);
   if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return error_number(::GetLastError());
   return type == FILE_TYPE_DISK ? identify(handle, file) : 0;
 }
@@ -292,6 +310,6 @@ int empty_held() { return held == nullptr || empty(held) ? 0 : error_number(::Ge
 
 int open_input(const char* name, int& fd) { return open_handle(name, GENERIC_READ, OPEN_EXISTING, _O_RDONLY, fd); }
 
-int close(int fd) { return ::_close(fd) == 0 ? 0 : errno; }
+int close(int fd) { return windows_calls::_close(fd) == 0 ? 0 : errno; }
 
 }  // namespace brief::os

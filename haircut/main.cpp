@@ -85,8 +85,12 @@ int refusal(const char* condition, const std::string& reason) {
 // Common to the three programs' main.cpp from here.
 
 // With standard output closed, --help and --version report the write error.
+// They close it themselves, as GNU programs do: a write that fails only at
+// the close (a network file system's write-back) would be lost at the exit.
 int print(const char* text) {
   if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) return system_error("cannot write", "to standard output", errno);
+  constexpr int standard_output = 1;
+  if (const int error = haircut::os::close(standard_output)) return system_error("cannot write", "to standard output", error);
   return 0;
 }
 

@@ -125,7 +125,8 @@ struct Setup {
   } failed_return;
   // Variables added to the program's environment, as NAME=value; "@log" in a
   // value stands for the log file, as in `tracer`. Under qemu-user they are
-  // its -E options, so that they reach the target's program and not qemu.
+  // its -E options, so that they reach the target's program and not qemu;
+  // on Windows they are added to the test's own.
   std::vector<std::string> environment;
   // With InputSlot::fifo: when not empty, the input is written in pieces of
   // these sizes (none 0), the last size repeated, each only once the program

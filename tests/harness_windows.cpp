@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 
 #include <chrono>
 #include <filesystem>
@@ -184,9 +185,31 @@ struct Process {
   DWORD id = 0;
 };
 
-// Starts `program` in the folder with the setup's arguments; its standard
-// streams go to files named after `tag` in the root, but those the setup
-// closes, which it gets no handle for.
+// The test's environment with the setup's variables added, as CreateProcess
+// takes it: each NAME=value ended by a zero, and a zero after the last;
+// "@log" in a value stands for `log_path`. Empty: the test's own.
+std::wstring environment_block(const Setup& setup, const std::string& log_path) {
+  std::wstring block;
+  if (setup.environment.empty()) return block;
+  wchar_t* own = ::GetEnvironmentStringsW();
+  for (const wchar_t* entry = own; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    block.append(entry, std::wcslen(entry) + 1);
+  }
+  ::FreeEnvironmentStringsW(own);
+  for (std::string variable : setup.environment) {
+    const std::size_t at = variable.find("@log");
+    if (at != std::string::npos) variable.replace(at, 4, log_path);
+    block += widen(variable);
+    block += L'\0';
+  }
+  block += L'\0';
+  return block;
+}
+
+// Starts `program` in the folder with the setup's arguments and
+// environment; its standard streams go to files named after `tag` in the
+// root, but those the setup closes, which it gets no handle for, and so does
+// the log that "@log" names.
 Process start(const std::string& program, const Folder& folder, const Setup& setup, const std::string& tag,
               DWORD flags = 0) {
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
@@ -208,6 +231,8 @@ Process start(const std::string& program, const Folder& folder, const Setup& set
   startup.hStdError = (setup.closed_descriptors & 4u) ? nullptr : err;
   PROCESS_INFORMATION information = {};
   const std::wstring work = widen(folder.work);
+  std::wstring environment = environment_block(setup, folder.root + "\\" + tag + ".log");
+  if (!environment.empty()) flags |= CREATE_UNICODE_ENVIRONMENT;
   // Wine on a busy machine now and then fails a start with an internal
   // error: the new process could not map its shared user data ("failed to
   // map the shared user data: c0000018", Wine says on standard error, even
@@ -216,8 +241,8 @@ Process start(const std::string& program, const Folder& folder, const Setup& set
   DWORD error = 0;
   for (int attempt = 0; attempt < 5 && !started; ++attempt) {
     if (attempt > 0) ::Sleep(100);
-    started = ::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE, flags, nullptr, work.c_str(), &startup,
-                               &information);
+    started = ::CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, TRUE, flags,
+                               environment.empty() ? nullptr : environment.data(), work.c_str(), &startup, &information);
     error = ::GetLastError();
     if (!started && error != ERROR_INTERNAL_ERROR) break;
   }
@@ -311,6 +336,7 @@ void collect(const Folder& folder, const std::string& name, const std::string& t
   }
   result.error = text_lines(read_file(folder.root + "\\" + tag + ".stderr"));
   result.standard_output = text_lines(read_file(folder.root + "\\" + tag + ".stdout"));
+  result.log = read_file(folder.root + "\\" + tag + ".log");
 }
 
 // The file's identity: volume and index.
@@ -388,7 +414,6 @@ std::string unsupported(const Setup& setup) {
       setup.no_queued_signals || setup.failed_return.error != 0) {
     return "the system-call tracer (strace, ptrace) is Linux's: Windows' calls are not traced here";
   }
-  if (!setup.environment.empty()) return "the harness gives a Windows program the test's environment only";
   if (setup.file_size_limit != 0) return "Windows has no file-size limit for a process";
   if (setup.address_space_limit != 0) return "Windows has no address-space limit for a process";
   if (setup.open_files_limit != 0) return "Windows has no limit on a process's open files to set";

@@ -206,6 +206,32 @@ TEST_P(InterposedFailures, CloseOfTheOutputFails) {
   }
 }
 
+// --help and --version close standard output themselves: a failure that
+// shows only at the close (a write-back that fails) is a failed write, as in
+// GNU programs, and not lost at the exit with status 0. The text itself was
+// written before the close.
+TEST_P(InterposedFailures, CloseOfStandardOutputFails) {
+  const Program& p = GetParam();
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    harness::Setup setup;
+    setup.args = {option};
+    const std::vector<Logged> calls = record(p, setup);
+    const Logged* close = nullptr;
+    for (const Logged& call : calls) {
+      if (!close && call.kind == "close" && call.argument == "1") close = &call;
+    }
+    ASSERT_NE(close, nullptr) << "standard output was not closed";
+    for (const int error : {EIO, EDQUOT}) {
+      SCOPED_TRACE("close " + std::to_string(close->occurrence) + " failing with " + std::strerror(error));
+      const harness::Run run = harness::run(p.path, p.name, interposed(setup, close, error));
+      expect_failure(run, std::string(p.name) + ": cannot write to standard output: " + std::strerror(error) + "\n");
+      EXPECT_NE(run.standard_output.find(p.name), std::string::npos) << run.standard_output;
+      EXPECT_FALSE(run.output_exists);
+    }
+  }
+}
+
 // A stop that comes after the whole answer is written and closed, as the run
 // exits, leaves the answer whole: the run only says that it was stopped.
 TEST_P(InterposedFailures, StopAfterTheAnswerIsClosed) {
