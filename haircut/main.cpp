@@ -78,9 +78,9 @@ int system_error(const char* what, const char* name, int error) {
 int same_file() { return fail("%s and %s are the same file", haircut::input_name, haircut::output_name); }
 
 // Own to haircut: its refusals.
-int refusal(const char* condition, const std::string& reason) {
-  if (reason.empty()) return fail("%s: input limit violated: %s", haircut::input_name, condition);
-  return fail("%s: input limit violated: %s (%s)", haircut::input_name, condition, reason.c_str());
+int refusal(const char* condition, const char* reason) {
+  if (*reason == '\0') return fail("%s: input limit violated: %s", haircut::input_name, condition);
+  return fail("%s: input limit violated: %s (%s)", haircut::input_name, condition, reason);
 }
 // Common to the three programs' main.cpp from here.
 
@@ -123,7 +123,7 @@ int answer() {
   static haircut::Sink sink;
   haircut::open_file(source, input);
   haircut::open_file(sink, output);
-  std::string reason;
+  const char* reason = "";
   const haircut::Outcome outcome = haircut::run(source, sink, reason);
   os::close(input);
   switch (outcome) {

@@ -125,7 +125,7 @@ int answer() {
   switch (outcome) {
     case roads::Outcome::done: break;
     case roads::Outcome::refused:
-      return fail("%s:%lld: %s", roads::input_name, static_cast<long long>(refusal.line), refusal.message.c_str());
+      return fail("%s:%lld: %s", roads::input_name, static_cast<long long>(refusal.line), refusal.message);
     case roads::Outcome::read_failed: return system_error("cannot read", roads::input_name, source.read_error);
     case roads::Outcome::write_failed: return system_error("cannot write", roads::output_name, sink.write_error);
   }
