@@ -30,8 +30,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
 
 #include "brief.h"
 #include "system.h"
@@ -92,6 +90,11 @@ int print(const char* text) {
   return 0;
 }
 
+// The input's and the output's buffers, fixed and set up when the program is
+// loaded, before it runs any code.
+brief::Source source;
+brief::Sink sink;
+
 int answer() {
   namespace os = brief::os;
   if (const int error = os::open_standard_streams()) return system_error("cannot open", os::null_device, error);
@@ -121,8 +124,6 @@ int answer() {
   if (const int error = os::open_input(brief::input_name, input)) {
     return fail("cannot open %s: %s; input limit violated: %s", brief::input_name, std::strerror(error), brief::limit_condition);
   }
-  static brief::Source source;
-  static brief::Sink sink;
   brief::open_file(source, input);
   brief::open_file(sink, output);
   const char* reason = "";
@@ -156,11 +157,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brief: %s '%s'\nTry 'brief --help' for more information.\n", form, argument);
     return 1;
   }
-  try {
-    return answer();
-  } catch (const std::bad_alloc&) {
-    return fail("out of memory");
-  } catch (const std::exception& error) {
-    return fail("%s", error.what());
-  }
+  return answer();
 }

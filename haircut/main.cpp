@@ -28,8 +28,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
 
 #include "haircut.h"
 #include "system.h"
@@ -90,6 +88,11 @@ int print(const char* text) {
   return 0;
 }
 
+// The input's and the output's buffers, fixed and set up when the program is
+// loaded, before it runs any code.
+haircut::Source source;
+haircut::Sink sink;
+
 int answer() {
   namespace os = haircut::os;
   if (const int error = os::open_standard_streams()) return system_error("cannot open", os::null_device, error);
@@ -119,8 +122,6 @@ int answer() {
   if (const int error = os::open_input(haircut::input_name, input)) {
     return fail("cannot open %s: %s; input limit violated: %s", haircut::input_name, std::strerror(error), haircut::n_condition);
   }
-  static haircut::Source source;
-  static haircut::Sink sink;
   haircut::open_file(source, input);
   haircut::open_file(sink, output);
   const char* reason = "";
@@ -154,11 +155,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "haircut: %s '%s'\nTry 'haircut --help' for more information.\n", form, argument);
     return 1;
   }
-  try {
-    return answer();
-  } catch (const std::bad_alloc&) {
-    return fail("out of memory");
-  } catch (const std::exception& error) {
-    return fail("%s", error.what());
-  }
+  return answer();
 }

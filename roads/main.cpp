@@ -29,8 +29,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
 
 #include "roads.h"
 #include "system.h"
@@ -84,6 +82,11 @@ int print(const char* text) {
   return 0;
 }
 
+// The input's and the output's buffers, fixed and set up when the program is
+// loaded, before it runs any code.
+roads::Source source;
+roads::Sink sink;
+
 int answer() {
   namespace os = roads::os;
   if (const int error = os::open_standard_streams()) return system_error("cannot open", os::null_device, error);
@@ -109,8 +112,6 @@ int answer() {
   }
 
   // Own to roads: reading the input, a missing one as an empty one, and answering.
-  static roads::Source source;
-  static roads::Sink sink;
   int input = -1;
   if (const int error = os::open_input(roads::input_name, input)) {
     if (error != ENOENT) return system_error("cannot open", roads::input_name, error);
@@ -150,11 +151,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "roads: %s '%s'\nTry 'roads --help' for more information.\n", form, argument);
     return 1;
   }
-  try {
-    return answer();
-  } catch (const std::bad_alloc&) {
-    return fail("out of memory");
-  } catch (const std::exception& error) {
-    return fail("%s", error.what());
-  }
+  return answer();
 }

@@ -561,6 +561,10 @@ bool processor_has_avx2() {
   // counts), which every processor with AVX2 has.
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0 && (b & bit_BMI) != 0 && (b & bit_BMI2) != 0;
 }
+
+// Asked once, as the program starts, rather than at the first use, which
+// would need a guard for threads that the programs never start.
+const bool has_avx2 = processor_has_avx2();
 #endif
 
 }  // namespace
@@ -587,10 +591,7 @@ bool available(Path path) {
     case Path::plain: return true;
 #if defined(ROADS_X86_64)
     case Path::sse2: return true;
-    case Path::avx2: {
-      static const bool has_avx2 = processor_has_avx2();
-      return has_avx2;
-    }
+    case Path::avx2: return has_avx2;
 #else
     case Path::sse2:
     case Path::avx2: return false;
