@@ -5,9 +5,10 @@
 # The programs use none of the runtime's exception, locale and thread
 # machinery, and none of it is linked: they are compiled without exceptions
 # and without the guard that makes a function's static variables safe for
-# threads, which they never start. Each symbol a program imports is looked
-# up at every start, under immediate binding below, so a part of the
-# runtime linked in for nothing costs every run.
+# threads, which they never start (the test programs.runtime holds them to
+# it). Each symbol a program imports is looked up at every start, under
+# immediate binding below, so a part of the runtime linked in for nothing
+# costs every run.
 #
 # With HARDENING on, they get Debian's hardening flags, the set that
 # `DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags` gives on Debian 12:
