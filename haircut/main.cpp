@@ -88,8 +88,9 @@ int print(const char* text) {
   return 0;
 }
 
-// The input's and the output's buffers, fixed and set up when the program is
-// loaded, before it runs any code.
+// The input's and the output's buffers. Every member of the two has an
+// initialiser, so that they are set up as the program is loaded, with no
+// code run for them.
 haircut::Source source;
 haircut::Sink sink;
 
