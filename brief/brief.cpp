@@ -121,7 +121,7 @@ char* put_number(char* p, int value) {
 void flush(Sink& out) {
   if (out.used > 0 && out.write_error == 0) {
     if (out.fd < 0) {
-      out.text->append(out.buffer, out.used);
+      out.append(out.context, out.buffer, out.used);
     } else {
       const char* p = out.buffer;
       std::size_t left = out.used;
@@ -159,16 +159,18 @@ void open_file(Source& in, int fd) {
   in.read_error = 0;
 }
 
-void open_memory(Sink& out, std::string& text) {
+void open_memory(Sink& out, Append append, void* context) {
   out.fd = -1;
-  out.text = &text;
+  out.append = append;
+  out.context = context;
   out.used = 0;
   out.write_error = 0;
 }
 
 void open_file(Sink& out, int fd) {
   out.fd = fd;
-  out.text = nullptr;
+  out.append = nullptr;
+  out.context = nullptr;
   out.used = 0;
   out.write_error = 0;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 namespace brief {
 
@@ -23,7 +22,7 @@ struct Source {
   const unsigned char* end = nullptr;
   bool ended = false;         // a byte 26 or the end of the input was reached
   int read_error = 0;         // errno of a failed read, 0 otherwise
-  unsigned char buffer[1 << 14];
+  unsigned char buffer[1 << 14] = {};
 };
 
 // Precondition: `data` outlives the source.
@@ -31,21 +30,25 @@ void open_memory(Source& in, const void* data, std::size_t size);
 // Precondition: `fd` is open for reading.
 void open_file(Source& in, int fd);
 
-// Where the answer goes: appended to a string, or written to a file. Its
+// What a sink in memory hands its bytes to, in order, with its context.
+using Append = void (*)(void* context, const char* bytes, std::size_t size);
+
+// Where the answer goes: handed to a function, or written to a file. Its
 // buffer holds a whole answer, so that a run asks for no memory: the message
 // is read into it and shortened there.
 struct Sink {
   static constexpr std::size_t chunk = 1 << 14;
-  int fd = -1;                  // -1: bytes are appended to *text
-  std::string* text = nullptr;
+  int fd = -1;                  // -1: bytes go to append(context, ...)
+  Append append = nullptr;
+  void* context = nullptr;
   std::size_t used = 0;         // bytes waiting in the buffer
   int write_error = 0;          // errno of a failed write, 0 otherwise
-  char buffer[chunk];
+  char buffer[chunk] = {};
 };
 static_assert(Sink::chunk >= max_message + 16, "the buffer holds the message, its excess and two line ends");
 
-// Precondition: `text` outlives the sink.
-void open_memory(Sink& out, std::string& text);
+// Precondition: `context` stays valid while the sink is used.
+void open_memory(Sink& out, Append append, void* context);
 // Precondition: `fd` is open for writing.
 void open_file(Sink& out, int fd);
 

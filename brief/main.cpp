@@ -30,8 +30,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
 
 #include "brief.h"
 #include "system.h"
@@ -96,6 +94,12 @@ int print(const char* text) {
   return 0;
 }
 
+// The input's and the output's buffers. Every member of the two has an
+// initialiser, so that they are set up as the program is loaded, with no
+// code run for them.
+brief::Source source;
+brief::Sink sink;
+
 int answer() {
   namespace os = brief::os;
   if (const int error = os::open_standard_streams()) return system_error("cannot open", os::null_device, error);
@@ -125,8 +129,6 @@ int answer() {
   if (const int error = os::open_input(brief::input_name, input)) {
     return fail("cannot open %s: %s; input limit violated: %s", brief::input_name, std::strerror(error), brief::limit_condition);
   }
-  static brief::Source source;
-  static brief::Sink sink;
   brief::open_file(source, input);
   brief::open_file(sink, output);
   const char* reason = "";
@@ -160,11 +162,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brief: %s '%s'\nTry 'brief --help' for more information.\n", form, argument);
     return 1;
   }
-  try {
-    return answer();
-  } catch (const std::bad_alloc&) {
-    return fail("out of memory");
-  } catch (const std::exception& error) {
-    return fail("%s", error.what());
-  }
+  return answer();
 }

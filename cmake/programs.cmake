@@ -2,6 +2,13 @@
 #
 # libstdc++ and libgcc are linked in, so the C library is the one shared
 # library a program needs, and the Debian package depends on libc6 alone.
+# The programs use none of the runtime's exception, locale and thread
+# machinery, and none of it is linked: they are compiled without exceptions
+# and without the guard that makes a function's static variables safe for
+# threads, which they never start (the test programs.runtime holds them to
+# it). Each symbol a program imports is looked up at every start, under
+# immediate binding below, so a part of the runtime linked in for nothing
+# costs every run.
 #
 # With HARDENING on, they get Debian's hardening flags, the set that
 # `DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags` gives on Debian 12:
@@ -61,6 +68,7 @@ function(program_flags target)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     return()
   endif()
+  target_compile_options(${target} PRIVATE -fno-exceptions -fno-threadsafe-statics)
   if(WIN32)
     target_link_options(${target} PRIVATE -static)
   else()

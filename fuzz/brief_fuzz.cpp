@@ -26,6 +26,7 @@
 
 #include "brief.h"
 #include "brief_reference.h"
+#include "string_sink.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ brief_reference::Answer run_on_descriptor(int fd) {
   std::string output;
   const char* reason = "";
   brief::open_file(source, fd);
-  brief::open_memory(sink, output);
+  brief::open_memory(sink, append_to_string, &output);
   const brief::Outcome outcome = brief::run(source, sink, reason);
   return as_answer(outcome, output, reason);
 }
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string output;
   const char* reason = "";
   brief::open_memory(source, data, size);
-  brief::open_memory(sink, output);
+  brief::open_memory(sink, append_to_string, &output);
   const brief::Outcome outcome = brief::run(source, sink, reason);
   require_same(as_answer(outcome, output, reason), expected);
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../tests/haircut_reference.h"
+#include "../tests/string_sink.h"
 #include "haircut.h"
 
 namespace {
@@ -20,7 +21,7 @@ void require(bool ok) {
 }
 
 // The diagnostic and status that main.cpp makes of the core's outcome.
-haircut_reference::Answer as_run(haircut::Outcome outcome, const std::string& output, const std::string& reason) {
+haircut_reference::Answer as_run(haircut::Outcome outcome, const std::string& output, const char* reason) {
   haircut_reference::Answer answer;
   const char* condition = nullptr;
   switch (outcome) {
@@ -32,7 +33,7 @@ haircut_reference::Answer as_run(haircut::Outcome outcome, const std::string& ou
   }
   require(output.empty());
   answer.status = 1;
-  answer.error = std::string("haircut: haircut.in: input limit violated: ") + condition + (reason.empty() ? "" : " (" + reason + ")") + "\n";
+  answer.error = std::string("haircut: haircut.in: input limit violated: ") + condition + (*reason == '\0' ? "" : std::string(" (") + reason + ")") + "\n";
   return answer;
 }
 
@@ -50,9 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   const haircut_reference::Answer expected = haircut_reference::answer(input);
 
-  std::string output, reason;
+  std::string output;
+  const char* reason = "";
   haircut::open_memory(source, data, size);
-  haircut::open_memory(sink, output);
+  haircut::open_memory(sink, append_to_string, &output);
   haircut::Outcome outcome = haircut::run(source, sink, reason);
   require_same(as_run(outcome, output, reason), expected);
 
@@ -63,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(::ftruncate(fd, 0) == 0 && ::pwrite(fd, data, size, 0) == static_cast<ssize_t>(size) && ::lseek(fd, 0, SEEK_SET) == 0);
   output.clear();
   haircut::open_file(source, fd);
-  haircut::open_memory(sink, output);
+  haircut::open_memory(sink, append_to_string, &output);
   outcome = haircut::run(source, sink, reason);
   require_same(as_run(outcome, output, reason), expected);
   return 0;

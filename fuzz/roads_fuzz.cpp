@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "roads.h"
 #include "roads_reference.h"
+#include "string_sink.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string output;
   roads::Refusal refusal;
   roads::open_memory(source, data, size);
-  roads::open_memory(sink, output);
+  roads::open_memory(sink, append_to_string, &output);
   roads::Outcome outcome = roads::run(source, sink, refusal, roads::Path::plain);
 
   // Every path, whole and in short reads of a size the input picks, gives the same.
@@ -59,13 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::string other_output;
       roads::Refusal other_refusal;
       roads::open_memory(source, data, size, piece);
-      roads::open_memory(sink, other_output);
+      roads::open_memory(sink, append_to_string, &other_output);
       require(roads::run(source, sink, other_refusal, path) == outcome);
-      require(other_output == output && other_refusal.line == refusal.line && other_refusal.message == refusal.message);
+      require(other_output == output && other_refusal.line == refusal.line && std::strcmp(other_refusal.message, refusal.message) == 0);
     }
   }
   require(outcome == roads::Outcome::done || outcome == roads::Outcome::refused);
-  require(outcome == roads::Outcome::done || (output.empty() && refusal.line >= 1 && !refusal.message.empty()));
+  require(outcome == roads::Outcome::done || (output.empty() && refusal.line >= 1 && refusal.message[0] != '\0'));
 
   // The reference's answer, refusals with their line and text.
   const std::string input(reinterpret_cast<const char*>(data), size);

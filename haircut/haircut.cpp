@@ -61,19 +61,28 @@ bool is_space(int c) {
 }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-// Reads an optionally signed decimal integer named `name`; false with `reason`
-// set when there is none or it does not fit in 32 bits. Stops at the first
+// Why a number could not be read, for each of the two.
+struct Unreadable {
+  const char* missing;     // the input ended before it
+  const char* no_number;   // a byte other than a sign or a digit stands there
+  const char* too_wide;    // it does not fit in 32 bits
+};
+constexpr Unreadable unreadable_n = {"no n before the end of the input", "no number where n should be", "n is beyond 32 bits"};
+constexpr Unreadable unreadable_k = {"no k before the end of the input", "no number where k should be", "k is beyond 32 bits"};
+
+// Reads an optionally signed decimal integer; false with `reason` set from
+// `why` when there is none or it does not fit in 32 bits. Stops at the first
 // byte that is not a digit and leaves it unread.
-bool read_int(Source& in, const char* name, std::int32_t& value, std::string& reason) {
+bool read_int(Source& in, const Unreadable& why, std::int32_t& value, const char*& reason) {
   while (is_space(peek(in))) get(in);
   if (peek(in) == end_of_input) {
-    reason = std::string("no ") + name + " before the end of the input";
+    reason = why.missing;
     return false;
   }
   bool negative = false;
   if (peek(in) == '+' || peek(in) == '-') negative = get(in) == '-';
   if (!is_digit(peek(in))) {
-    reason = std::string("no number where ") + name + " should be";
+    reason = why.no_number;
     return false;
   }
   const std::int64_t limit = negative ? std::int64_t{1} << 31 : INT32_MAX;
@@ -82,7 +91,7 @@ bool read_int(Source& in, const char* name, std::int32_t& value, std::string& re
     magnitude = magnitude * 10 + (get(in) - '0');
     if (magnitude > limit) {
       // Nothing after an unreadable number matters, so stop reading here.
-      reason = std::string(name) + " is beyond 32 bits";
+      reason = why.too_wide;
       return false;
     }
   }
@@ -107,7 +116,7 @@ char* put_number(char* p, int value) {
 void flush(Sink& out) {
   if (out.used > 0 && out.write_error == 0) {
     if (out.fd < 0) {
-      out.text->append(out.buffer, out.used);
+      out.append(out.context, out.buffer, out.used);
     } else {
       const char* p = out.buffer;
       std::size_t left = out.used;
@@ -165,16 +174,18 @@ void open_file(Source& in, int fd) {
   in.read_error = 0;
 }
 
-void open_memory(Sink& out, std::string& text) {
+void open_memory(Sink& out, Append append, void* context) {
   out.fd = -1;
-  out.text = &text;
+  out.append = append;
+  out.context = context;
   out.used = 0;
   out.write_error = 0;
 }
 
 void open_file(Sink& out, int fd) {
   out.fd = fd;
-  out.text = nullptr;
+  out.append = nullptr;
+  out.context = nullptr;
   out.used = 0;
   out.write_error = 0;
 }
@@ -199,16 +210,16 @@ void assign_runs(int n, int k, Sink& out) {
   flush(out);
 }
 
-Outcome run(Source& in, Sink& out, std::string& reason) {
-  reason.clear();
+Outcome run(Source& in, Sink& out, const char*& reason) {
+  reason = "";
   // Both numbers are read before either is checked; an unreadable number
   // counts as outside its limits.
   std::int32_t n = 0, k = 0;
-  bool have_n = read_int(in, "n", n, reason);
+  bool have_n = read_int(in, unreadable_n, n, reason);
   if (in.read_error) return Outcome::read_failed;
   if (!have_n) return Outcome::n_refused;
-  std::string k_reason;
-  bool have_k = read_int(in, "k", k, k_reason);
+  const char* k_reason = "";
+  bool have_k = read_int(in, unreadable_k, k, k_reason);
   if (in.read_error) return Outcome::read_failed;
 
   if (n < 2 || n > max_n) return Outcome::n_refused;

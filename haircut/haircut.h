@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 namespace haircut {
 
@@ -22,7 +21,7 @@ struct Source {
   const unsigned char* end = nullptr;
   bool ended = false;         // a byte 26 or the end of the input was reached
   int read_error = 0;         // errno of a failed read, 0 otherwise
-  unsigned char buffer[1 << 14];
+  unsigned char buffer[1 << 14] = {};
 };
 
 // Precondition: `data` outlives the source.
@@ -30,19 +29,23 @@ void open_memory(Source& in, const void* data, std::size_t size);
 // Precondition: `fd` is open for reading.
 void open_file(Source& in, int fd);
 
+// What a sink in memory hands its bytes to, in order, with its context.
+using Append = void (*)(void* context, const char* bytes, std::size_t size);
+
 // Where the output goes, through a fixed-size buffer, so that memory does not
-// grow with n: appended to a string, or written to a file.
+// grow with n: handed to a function, or written to a file.
 struct Sink {
   static constexpr std::size_t chunk = 1 << 16;
-  int fd = -1;                  // -1: bytes are appended to *text
-  std::string* text = nullptr;
+  int fd = -1;                  // -1: bytes go to append(context, ...)
+  Append append = nullptr;
+  void* context = nullptr;
   std::size_t used = 0;         // bytes waiting in the buffer
   int write_error = 0;          // errno of a failed write, 0 otherwise; later bytes are dropped
-  char buffer[chunk];
+  char buffer[chunk] = {};
 };
 
-// Precondition: `text` outlives the sink.
-void open_memory(Sink& out, std::string& text);
+// Precondition: `context` stays valid while the sink is used.
+void open_memory(Sink& out, Append append, void* context);
 // Precondition: `fd` is open for writing.
 void open_file(Sink& out, int fd);
 
@@ -56,8 +59,9 @@ enum class Outcome {
 
 // Reads n and k from `in`, checks n and then k, and writes the runs to `out`,
 // which is flushed on return. On a refusal `reason` may say more (why a
-// number could not be read). Reads nothing after the byte that ends k.
-Outcome run(Source& in, Sink& out, std::string& reason);
+// number could not be read); it is empty otherwise. Reads nothing after the
+// byte that ends k.
+Outcome run(Source& in, Sink& out, const char*& reason);
 
 // Writes the output line for valid n and k to `out` and flushes it: the run
 // number of positions 1 to n, separated by single blanks, then CR LF.

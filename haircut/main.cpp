@@ -28,8 +28,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
 
 #include "haircut.h"
 #include "system.h"
@@ -78,9 +76,9 @@ int system_error(const char* what, const char* name, int error) {
 int same_file() { return fail("%s and %s are the same file", haircut::input_name, haircut::output_name); }
 
 // Own to haircut: its refusals.
-int refusal(const char* condition, const std::string& reason) {
-  if (reason.empty()) return fail("%s: input limit violated: %s", haircut::input_name, condition);
-  return fail("%s: input limit violated: %s (%s)", haircut::input_name, condition, reason.c_str());
+int refusal(const char* condition, const char* reason) {
+  if (*reason == '\0') return fail("%s: input limit violated: %s", haircut::input_name, condition);
+  return fail("%s: input limit violated: %s (%s)", haircut::input_name, condition, reason);
 }
 // Common to the three programs' main.cpp from here.
 
@@ -93,6 +91,12 @@ int print(const char* text) {
   if (const int error = haircut::os::close(standard_output)) return system_error("cannot write", "to standard output", error);
   return 0;
 }
+
+// The input's and the output's buffers. Every member of the two has an
+// initialiser, so that they are set up as the program is loaded, with no
+// code run for them.
+haircut::Source source;
+haircut::Sink sink;
 
 int answer() {
   namespace os = haircut::os;
@@ -123,11 +127,9 @@ int answer() {
   if (const int error = os::open_input(haircut::input_name, input)) {
     return fail("cannot open %s: %s; input limit violated: %s", haircut::input_name, std::strerror(error), haircut::n_condition);
   }
-  static haircut::Source source;
-  static haircut::Sink sink;
   haircut::open_file(source, input);
   haircut::open_file(sink, output);
-  std::string reason;
+  const char* reason = "";
   const haircut::Outcome outcome = haircut::run(source, sink, reason);
   os::close(input);
   switch (outcome) {
@@ -158,11 +160,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "haircut: %s '%s'\nTry 'haircut --help' for more information.\n", form, argument);
     return 1;
   }
-  try {
-    return answer();
-  } catch (const std::bad_alloc&) {
-    return fail("out of memory");
-  } catch (const std::exception& error) {
-    return fail("%s", error.what());
-  }
+  return answer();
 }

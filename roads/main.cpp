@@ -29,8 +29,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
 
 #include "roads.h"
 #include "system.h"
@@ -88,6 +86,12 @@ int print(const char* text) {
   return 0;
 }
 
+// The input's and the output's buffers. Every member of the two has an
+// initialiser, so that they are set up as the program is loaded, with no
+// code run for them.
+roads::Source source;
+roads::Sink sink;
+
 int answer() {
   namespace os = roads::os;
   if (const int error = os::open_standard_streams()) return system_error("cannot open", os::null_device, error);
@@ -113,8 +117,6 @@ int answer() {
   }
 
   // Own to roads: reading the input, a missing one as an empty one, and answering.
-  static roads::Source source;
-  static roads::Sink sink;
   int input = -1;
   if (const int error = os::open_input(roads::input_name, input)) {
     if (error != ENOENT) return system_error("cannot open", roads::input_name, error);
@@ -129,7 +131,7 @@ int answer() {
   switch (outcome) {
     case roads::Outcome::done: break;
     case roads::Outcome::refused:
-      return fail("%s:%lld: %s", roads::input_name, static_cast<long long>(refusal.line), refusal.message.c_str());
+      return fail("%s:%lld: %s", roads::input_name, static_cast<long long>(refusal.line), refusal.message);
     case roads::Outcome::read_failed: return system_error("cannot read", roads::input_name, source.read_error);
     case roads::Outcome::write_failed: return system_error("cannot write", roads::output_name, sink.write_error);
   }
@@ -154,11 +156,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "roads: %s '%s'\nTry 'roads --help' for more information.\n", form, argument);
     return 1;
   }
-  try {
-    return answer();
-  } catch (const std::bad_alloc&) {
-    return fail("out of memory");
-  } catch (const std::exception& error) {
-    return fail("%s", error.what());
-  }
+  return answer();
 }

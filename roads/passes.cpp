@@ -2,6 +2,7 @@
 #include "passes.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "dsu.h"
 #include "tables.h"

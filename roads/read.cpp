@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <utility>
+#include <initializer_list>
 
 #include "tables.h"
 
@@ -158,23 +160,54 @@ Form parse(const unsigned char* run, std::size_t length, std::int32_t& value) {
   return Form::number;
 }
 
+// A refusal's message, built in fixed storage: a refusal asks for no memory.
+struct Message {
+  char text[sizeof Refusal::message];
+};
+
+// The message that `format` makes.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+Message say(const char* format, ...) {
+  Message message;
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(message.text, sizeof message.text, format, arguments);
+  va_end(arguments);
+  return message;
+}
+
+// A run of at most longest_number bytes as a refusal quotes it, each byte
+// escaped to at most 4 ("\xff").
+struct Quoted {
+  char text[2 + 4 * longest_number + 1];
+};
+// The longest message: the longest run quoted, and the longest thing
+// read_number says of it.
+static_assert(sizeof Refusal::message >= sizeof Quoted::text + sizeof " is outside the signed 32-bit range" - 1,
+              "a refusal's message holds the longest one");
+
 // The run in double quotes, with quotes, backslashes and bytes above 126 escaped.
-std::string quote(const unsigned char* run, std::size_t length) {
-  std::string text = "\"";
+// Precondition: length <= longest_number.
+Quoted quote(const unsigned char* run, std::size_t length) {
+  Quoted quoted;
+  char* to = quoted.text;
+  *to++ = '"';
   for (std::size_t i = 0; i < length; ++i) {
     const unsigned char c = run[i];
     if (c == '"' || c == '\\') {
-      text += '\\';
-      text += static_cast<char>(c);
+      *to++ = '\\';
+      *to++ = static_cast<char>(c);
     } else if (c > 126) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      text += escaped;
+      to += std::snprintf(to, 5, "\\x%02x", c);
     } else {
-      text += static_cast<char>(c);
+      *to++ = static_cast<char>(c);
     }
   }
-  return text + "\"";
+  *to++ = '"';
+  *to = '\0';
+  return quoted;
 }
 
 // One number as read from the input.
@@ -216,12 +249,14 @@ struct Number {
   }
   const unsigned char* const run = p;
   p += length;
+  const char* wrong = "";
   switch (parse(run, length, number.value)) {
     case Form::number: return true;
-    case Form::malformed: refusal.message = quote(run, length) + " is not a number"; break;
-    case Form::decimal_too_wide: refusal.message = quote(run, length) + " is outside the signed 32-bit range"; break;
-    case Form::hex_too_wide: refusal.message = quote(run, length) + " is wider than 32 bits"; break;
+    case Form::malformed: wrong = "is not a number"; break;
+    case Form::decimal_too_wide: wrong = "is outside the signed 32-bit range"; break;
+    case Form::hex_too_wide: wrong = "is wider than 32 bits"; break;
   }
+  std::snprintf(refusal.message, sizeof refusal.message, "%s %s", quote(run, length).text, wrong);
   refusal.line = number.line;
   return false;
 }
@@ -230,19 +265,19 @@ struct Number {
 // cuts the input short, which may be all that is wrong with it.
 Outcome refuse(const Source& in) { return in.read_error ? Outcome::read_failed : Outcome::refused; }
 
-Outcome refuse(const Source& in, Refusal& refusal, std::int64_t line, std::string message) {
+Outcome refuse(const Source& in, Refusal& refusal, std::int64_t line, const Message& message) {
   refusal.line = line;
-  refusal.message = std::move(message);
+  std::memcpy(refusal.message, message.text, sizeof refusal.message);
   return refuse(in);
 }
 
-std::string above_capacity(const char* name, std::int32_t value) {
-  return std::string(name) + " = " + std::to_string(value) + " is above the capacity of " + std::to_string(tables::capacity);
+Message above_capacity(const char* name, std::int32_t value) {
+  return say("%s = %" PRId32 " is above the capacity of %" PRId32, name, value, tables::capacity);
 }
 
-std::string outside(std::int32_t town, std::int32_t towns) {
-  if (towns <= 0) return "town " + std::to_string(town) + " is named, but n = " + std::to_string(towns) + " leaves no towns";
-  return "town " + std::to_string(town) + " is outside 1.." + std::to_string(towns);
+Message outside(std::int32_t town, std::int32_t towns) {
+  if (towns <= 0) return say("town %" PRId32 " is named, but n = %" PRId32 " leaves no towns", town, towns);
+  return say("town %" PRId32 " is outside 1..%" PRId32, town, towns);
 }
 
 // Lines whose layout is recognised whole: bit i of each mask stands for the
@@ -485,7 +520,7 @@ template <LineReader lines>
     if (static_cast<std::uint32_t>(type.value) <= 1 && a.value != b.value) {
       if (a.value < 1 || a.value > towns) return refuse(in, refusal, a.line, outside(a.value, towns));
       if (b.missing) {
-        return refuse(in, refusal, a.line, "road " + std::to_string(i) + " is cut short by the end of the input after its first town");
+        return refuse(in, refusal, a.line, say("road %" PRId32 " is cut short by the end of the input after its first town", i));
       }
       if (b.value < 1 || b.value > towns) return refuse(in, refusal, b.line, outside(b.value, towns));
     }
@@ -526,6 +561,10 @@ bool processor_has_avx2() {
   // counts), which every processor with AVX2 has.
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0 && (b & bit_BMI) != 0 && (b & bit_BMI2) != 0;
 }
+
+// Asked once, as the program starts, rather than at the first use, which
+// would need a guard for threads that the programs never start.
+const bool has_avx2 = processor_has_avx2();
 #endif
 
 }  // namespace
@@ -552,10 +591,7 @@ bool available(Path path) {
     case Path::plain: return true;
 #if defined(ROADS_X86_64)
     case Path::sse2: return true;
-    case Path::avx2: {
-      static const bool has_avx2 = processor_has_avx2();
-      return has_avx2;
-    }
+    case Path::avx2: return has_avx2;
 #else
     case Path::sse2:
     case Path::avx2: return false;

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace roads {
 
@@ -29,7 +28,7 @@ struct Source {
   bool drained = false;                   // no more bytes will come into the buffer
   int read_error = 0;                     // errno of a failed read, 0 otherwise
   std::int64_t line = 1;                  // the line `next` stands on, counted from 1 by LF bytes
-  unsigned char buffer[chunk + 64];       // room for the byte 26 and for loads past it
+  unsigned char buffer[chunk + 64] = {};  // room for the byte 26 and for loads past it
 };
 
 // Precondition: `data` outlives the source. `piece` (1 to Source::chunk)
@@ -60,7 +59,7 @@ enum class Outcome {
 // Why an input was refused: the line of roads.in and what is wrong there.
 struct Refusal {
   std::int64_t line = 0;
-  std::string message;
+  char message[192] = {};  // room for the longest (read.cpp)
 };
 
 // n, m and k as read; the roads are in the road tables.

@@ -33,7 +33,7 @@ void flush(Sink& out) {
   std::size_t left = out.write_error == 0 ? out.used : 0;
   out.used = 0;
   if (out.fd < 0) {
-    out.text->append(bytes, left);
+    out.append(out.context, bytes, left);
     return;
   }
   while (left > 0) {
@@ -127,16 +127,18 @@ void put_road(Sink& out, const RoadText<>& road) {
 
 }  // namespace
 
-void open_memory(Sink& out, std::string& text) {
+void open_memory(Sink& out, Append append, void* context) {
   out.fd = -1;
-  out.text = &text;
+  out.append = append;
+  out.context = context;
   out.used = 0;
   out.write_error = 0;
 }
 
 void open_file(Sink& out, int fd) {
   out.fd = fd;
-  out.text = nullptr;
+  out.append = nullptr;
+  out.context = nullptr;
   out.used = 0;
   out.write_error = 0;
 }

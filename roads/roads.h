@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "read.h"
 #include "tables.h"
@@ -15,19 +14,23 @@ inline constexpr const char* input_name = "roads.in";
 inline constexpr const char* output_name = "roads.out";
 inline constexpr std::int32_t capacity = tables::capacity;  // towns and roads alike
 
-// Where the output goes, through a fixed-size buffer: appended to a string, or
+// What a sink in memory hands its bytes to, in order, with its context.
+using Append = void (*)(void* context, const char* bytes, std::size_t size);
+
+// Where the output goes, through a fixed-size buffer: handed to a function, or
 // written to a file descriptor.
 struct Sink {
   static constexpr std::size_t chunk = 1 << 16;
-  int fd = -1;                  // -1: bytes are appended to *text
-  std::string* text = nullptr;
+  int fd = -1;                  // -1: bytes go to append(context, ...)
+  Append append = nullptr;
+  void* context = nullptr;
   std::size_t used = 0;         // bytes waiting in the buffer
   int write_error = 0;          // errno of the first failed write, 0 otherwise; later bytes are dropped
-  char buffer[chunk + 64];      // room for whole small copies past `chunk`
+  char buffer[chunk + 64] = {}; // room for whole small copies past `chunk`
 };
 
-// Precondition: `text` outlives the sink.
-void open_memory(Sink& out, std::string& text);
+// Precondition: `context` stays valid while the sink is used.
+void open_memory(Sink& out, Append append, void* context);
 // Precondition: `fd` is open for writing. The sink never closes it.
 void open_file(Sink& out, int fd);
 

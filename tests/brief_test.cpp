@@ -8,6 +8,7 @@
 
 #include "brief.h"
 #include "harness.h"
+#include "string_sink.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST(BriefProperty, FirstLineIsLimitPlusExcess) {
     std::string output;
     const char* reason = "";
     brief::open_memory(source, input.data(), input.size());
-    brief::open_memory(sink, output);
+    brief::open_memory(sink, append_to_string, &output);
     ASSERT_EQ(brief::run(source, sink, reason), brief::Outcome::done) << input;
     std::size_t first_break = output.find("\r\n");
     ASSERT_NE(first_break, std::string::npos);

@@ -16,6 +16,7 @@
 
 #include "haircut.h"
 #include "harness.h"
+#include "string_sink.h"
 #include "haircut_reference.h"
 
 namespace {
@@ -271,9 +272,10 @@ TEST(HaircutDifferential, CoreWritesNothingPastItsOutputBuffer) {
   inputs.insert(inputs.end(), more.begin(), more.end());
   for (const std::string& input : inputs) {
     std::fill(past, end, static_cast<unsigned char>(0xa5));
-    std::string output, reason;
+    std::string output;
+    const char* reason = "";
     haircut::open_memory(source, input.data(), input.size());
-    haircut::open_memory(guarded.sink, output);
+    haircut::open_memory(guarded.sink, append_to_string, &output);
     ASSERT_EQ(haircut::run(source, guarded.sink, reason), haircut::Outcome::done) << describe(input);
     ASSERT_EQ(output, haircut_reference::answer(input).output) << describe(input);
     ASSERT_TRUE(std::all_of(past, end, [](unsigned char c) { return c == 0xa5; })) << describe(input) << ": written past the buffer";

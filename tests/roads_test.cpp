@@ -12,6 +12,7 @@
 
 #include "harness.h"
 #include "roads.h"
+#include "string_sink.h"
 
 namespace {
 
@@ -24,6 +25,13 @@ const std::string above = std::to_string(roads::capacity + 1);
 
 std::string refusal(int line, const std::string& message) {
   return "roads: roads.in:" + std::to_string(line) + ": " + message + "\n";
+}
+
+// `count` copies of `text`.
+std::string repeated(const std::string& text, int count) {
+  std::string copies;
+  for (int i = 0; i < count; ++i) copies += text;
+  return copies;
 }
 
 const std::vector<Case> cases = {
@@ -102,6 +110,8 @@ const std::vector<Case> cases = {
     {"hex digit after decimal", "1f 1 0\n", "", 1, refusal(1, "\"1f\" is not a number")},
     {"bad hex digit", "$1g 1 0\n", "", 1, refusal(1, "\"$1g\" is not a number")},
     {"bytes above 127 escaped", "2 1 0\n1 2 \xff\"\\\n", "", 1, refusal(2, "\"\\xff\\\"\\\\\" is not a number")},
+    {"longest refusal, 32 bytes each escaped", "2 1 0\n1 2 " + std::string(32, '\xff') + "\n", "", 1,
+     refusal(2, "\"" + repeated("\\xff", 32) + "\" is not a number")},
     {"type checked like any number", "2 1 0\n1 2 one\n", "", 1, refusal(2, "\"one\" is not a number")},
     {"lines after a lone CR not counted", "2 1 0\r1 2 0\r\nx", "", 1, refusal(2, "\"x\" is not a number")},
 };
@@ -206,7 +216,7 @@ roads::Outcome run_in_process(const std::string& input, const Feed& feed, std::s
     roads::open_memory(source, input.data(), input.size(), feed.piece);
   }
   output.clear();
-  roads::open_memory(sink, output);
+  roads::open_memory(sink, append_to_string, &output);
   const roads::Outcome outcome = roads::run(source, sink, refusal, feed.path);
   if (file != nullptr) std::fclose(file);
   return outcome;

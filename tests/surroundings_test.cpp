@@ -196,9 +196,9 @@ TEST_P(Surroundings, LargeInputInTheSmallInputsAddressSpace) {
 }
 
 // At every address-space limit from just below the smallest one the small
-// input runs in, a run that starts (and so creates its output) answers, or
-// says that memory ran out: never a crash in the runtime's own allocations.
-// Below the limits it starts under, the system refuses to load it.
+// input runs in, a run that starts (and so creates its output) answers: a
+// run asks for no memory, so none can run out. Below the limits it starts
+// under, the system refuses to load it.
 TEST_P(Surroundings, EveryAddressSpaceLimitItStartsUnder) {
   if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than any limit leaves";
   const Program& p = GetParam();
@@ -218,11 +218,8 @@ TEST_P(Surroundings, EveryAddressSpaceLimitItStartsUnder) {
     ++started;
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.signal, 0) << run.error;
-    if (run.status == 0) {
-      EXPECT_EQ(run.output, p.small_answer);
-    } else {
-      expect_failure(run, std::string(p.name) + ": out of memory");
-    }
+    EXPECT_EQ(run.status, 0) << run.error;
+    EXPECT_EQ(run.output, p.small_answer);
   }
   EXPECT_GT(started, 0);
 }
