@@ -187,7 +187,7 @@ Outcome run(Source& in, Sink& out, Refusal& refusal, Path path) {
   const Outcome read = read_network(in, network, refusal, path);
   if (read != Outcome::done) return read;
 
-  if (!select_roads(network)) {
+  if (!select_roads(network, path)) {
     put(out, "-1\r\n", 4);
   } else {
     put_taken_roads(out, tables::start(tables::taken_flag), network.roads);
