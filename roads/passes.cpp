@@ -2,6 +2,7 @@
 #include "passes.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "dsu.h"
 #include "tables.h"
@@ -155,6 +156,9 @@ bool select_roads(const Network& network) {
     dsu::parent[i] = i;
     dsu::rank[i] = 0;
   }
+  // Cleared only now: with the answer -1 from the counts, the table is never
+  // touched.
+  for (std::int32_t i = 1; i <= network.roads; ++i) roads.taken_flag[i] = 0;
   std::int32_t missing_type_1 = network.k;  // counts down as roads of type 1 are taken
   std::int64_t taken = 0;
   // Takes road i if its towns are not yet joined.

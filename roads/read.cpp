@@ -400,12 +400,11 @@ template <typename Windows>
 // its loop stay in registers.
 template <typename Windows>
 [[gnu::always_inline]] inline std::int32_t read_lines(const unsigned char*& p, std::int32_t road, std::int32_t last, std::uint32_t town_limit) {
-  // The four road tables, one after another: an entry's row lies at fixed
+  // The road tables, one after another: an entry's row lies at fixed
   // distances from its first town.
   std::int32_t* const row = tables::start(tables::first_town);
   constexpr std::size_t second_town = (tables::second_town - tables::first_town) * tables::entries;
   constexpr std::size_t road_type = (tables::road_type - tables::first_town) * tables::entries;
-  constexpr std::size_t taken_flag = (tables::taken_flag - tables::first_town) * tables::entries;
   const unsigned char* q = p;
   for (;;) {
     const Window w = Windows::window(q);
@@ -422,7 +421,6 @@ template <typename Windows>
       row[i] = values[0];
       row[second_town + i] = values[1];
       row[road_type + i] = values[2];
-      row[taken_flag + i] = 0;
       at += used;
       ++road;
     }
@@ -457,7 +455,6 @@ template <LineReader lines>
   std::int32_t* const first_town = tables::start(tables::first_town);
   std::int32_t* const second_town = tables::start(tables::second_town);
   std::int32_t* const road_type = tables::start(tables::road_type);
-  std::int32_t* const taken_flag = tables::start(tables::taken_flag);
   const std::int32_t towns = network.towns;
   // A town t lies in 1..n when t - 1 is below n as unsigned numbers; with n
   // of 0 or below none does.
@@ -480,7 +477,6 @@ template <LineReader lines>
     first_town[i] = a.value;
     second_town[i] = b.value;
     road_type[i] = type.value;
-    taken_flag[i] = 0;
     // Only roads of type 0 or 1 joining two different towns ever reach the forest.
     if (static_cast<std::uint32_t>(type.value) <= 1 && a.value != b.value) {
       if (a.value < 1 || a.value > towns) return refuse(in, refusal, a.line, outside(a.value, towns));
