@@ -158,7 +158,7 @@ bool select_roads(const Network& network) {
   }
   // Cleared only now: with the answer -1 from the counts, the table is never
   // touched.
-  for (std::int32_t i = 1; i <= network.roads; ++i) roads.taken_flag[i] = 0;
+  if (network.roads > 0) std::memset(roads.taken_flag + 1, 0, static_cast<std::size_t>(network.roads) * sizeof *roads.taken_flag);
   std::int32_t missing_type_1 = network.k;  // counts down as roads of type 1 are taken
   std::int64_t taken = 0;
   // Takes road i if its towns are not yet joined.
