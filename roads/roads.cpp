@@ -142,7 +142,7 @@ void put_taken_roads(Sink& out, const std::int32_t* taken_flag, std::int32_t roa
     // road's text is stored whether it is taken or not, and the end moves on
     // only past the taken ones: the flags come in any order, and a branch on
     // each would often go the wrong way.
-    using Word = typename RoadText<>::Word;
+    using Word = typename RoadText<in_register>::Word;
     static_assert(Sink::chunk > 10 * sizeof(Word), "a decade of road numbers fits in the chunk");
     for (std::int32_t decade = 0; decade <= road_count; decade += 10) {
       if (out.used > Sink::chunk - 10 * sizeof(Word)) flush(out);
@@ -151,7 +151,7 @@ void put_taken_roads(Sink& out, const std::int32_t* taken_flag, std::int32_t roa
       const std::int32_t* const flag = taken_flag + decade;
       const std::int32_t end = road_count - decade < 9 ? road_count - decade + 1 : 10;
       const std::int32_t first = decade == 0 ? 1 : 0;  // road 0 is no road
-      RoadText<> next = road;
+      RoadText<in_register> next = road;
       next.text += one * static_cast<unsigned>(first);
       // In a local: the bytes stored might otherwise be taken to change it.
       std::size_t used = out.used;
