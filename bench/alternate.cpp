@@ -1,7 +1,7 @@
 // alternate <runs> <program A> <program B>: runs A and B one after the other,
 // <runs> times each, in the current folder (after 5 warm-up runs of each),
-// and prints their median times in milliseconds and in how many of the pairs
-// B was the faster. Each pair runs close together in time, so a change in
+// and prints their median and slowest times in milliseconds and in how many
+// of the pairs B was the faster. Each pair runs close together in time, so a change in
 // the machine's speed falls on both, and the order within a pair alternates.
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
     times_b.push_back(time_b);
     b_faster += time_b < time_a;
   }
-  std::printf("A %.2f ms, B %.2f ms (medians); B faster in %ld of %ld pairs\n", median(times_a), median(times_b), b_faster, runs);
+  std::printf("A %.2f ms, B %.2f ms (medians); slowest A %.2f ms, B %.2f ms; B faster in %ld of %ld pairs\n", median(times_a),
+              median(times_b), *std::max_element(times_a.begin(), times_a.end()), *std::max_element(times_b.begin(), times_b.end()),
+              b_faster, runs);
   return 0;
 }

@@ -391,64 +391,61 @@ struct Avx2Window {
   }
 };
 
-// Recognises, at byte `at` (below 64) of the window, a road's line in its
-// usual layout: three runs of 1 to 8 decimal digits with one blank between
-// them, then LF or CR LF. Returns the bytes of the line, or 0 for any other
-// layout, which the plain reader then takes, and for a line that does not end
-// inside the window, which the next window holds. The line ends at the first
-// byte that is neither a digit nor a blank. The window may reach past the
-// held bytes into the buffer's spare room: the byte 26 after them is such a
-// byte and no line end, so no line is recognised past it. The digit loads
-// read at most 16 bytes from a line's start, inside the buffer's spare room.
-template <typename Windows>
-[[gnu::always_inline]] inline unsigned read_line(const unsigned char* p, const Window& w, unsigned at, std::int32_t values[3]) {
-  const std::uint64_t others = w.other >> at;
-  if (others == 0) return 0;
-  const unsigned end = static_cast<unsigned>(__builtin_ctzll(others));  // below 64 - at
-  const unsigned char* const line = p + at;
-  unsigned used;
-  if (line[end] == '\n') {
-    used = end + 1;
-  } else if (line[end] == '\r' && line[end + 1] == '\n') {
-    used = end + 2;
-  } else {
-    return 0;
-  }
-  const std::uint64_t blanks = w.blank >> at & ((std::uint64_t{1} << end) - 1);
-  const std::uint64_t second_blank = blanks & (blanks - 1);
-  if (second_blank == 0 || (second_blank & (second_blank - 1)) != 0) return 0;  // not exactly two blanks
-  const unsigned first_gap = static_cast<unsigned>(__builtin_ctzll(blanks));
-  const unsigned second_gap = static_cast<unsigned>(__builtin_ctzll(second_blank));
-  const unsigned length_1 = first_gap, length_2 = second_gap - first_gap - 1, length_3 = end - second_gap - 1;
-  if (((length_1 - 1) | (length_2 - 1) | (length_3 - 1)) >= 8) return 0;  // an empty run wraps around
-  Windows::towns(line, length_1, length_2, values);
-  // Types are mostly one digit, which needs no multiplication.
-  values[2] = length_3 == 1 ? line[second_gap + 1] - '0' : eight_digits(line + second_gap + 1, length_3);
-  return used;
-}
-
 // Reads roads `road` to `last` into the tables for as long as their lines are
 // recognised whole, from `p` on, and leaves `p` after the last line read.
-// Returns the next road to read. Stops before a road that names a town
-// outside 1..n (`town_limit` as in read_roads), which the plain reader then
-// reads again and refuses. A function of its own, so that the few values of
-// its loop stay in registers.
+// Returns the next road to read. A line is recognised in its usual layout:
+// three runs of 1 to 8 decimal digits with one blank between them, then LF
+// or CR LF, all inside one 64-byte window; any other layout is left to the
+// plain reader, and so is a line that names a town outside 1..n
+// (`town_limit` as in read_roads), which the plain reader then reads again
+// and refuses. A function of its own, so that the few values of its loop stay
+// in registers.
+//
+// In a window, the bytes that are no digit (blanks, line ends and anything
+// else) are the ends of the numbers: a usual line's are its two blanks, then
+// its line end, the next three such bytes from the line's start. The window
+// may reach past the held bytes into the buffer's spare room: the byte 26
+// after them is such a byte and no line end, so no line is recognised past
+// it. The digit loads read at most 16 bytes from a line's start, and a CR at
+// the window's last byte is looked at with the byte after it, all inside the
+// buffer's spare room.
 template <typename Windows>
 [[gnu::always_inline]] inline std::int32_t read_lines(const unsigned char*& p, std::int32_t road, std::int32_t last, std::uint32_t town_limit) {
-  // The four road tables, one after another: an entry's row lies at fixed
+  // The road tables, one after another: an entry's row lies at fixed
   // distances from its first town.
   std::int32_t* const row = tables::start(tables::first_town);
   constexpr std::size_t second_town = (tables::second_town - tables::first_town) * tables::entries;
   constexpr std::size_t road_type = (tables::road_type - tables::first_town) * tables::entries;
-  constexpr std::size_t taken_flag = (tables::taken_flag - tables::first_town) * tables::entries;
   const unsigned char* q = p;
   for (;;) {
     const Window w = Windows::window(q);
+    std::uint64_t ends = w.blank | w.other;  // from the line at `at` on
     unsigned at = 0;
-    while (at < 64 && road <= last) {
+    while (road <= last) {
+      const std::uint64_t after_first = ends & (ends - 1), after_second = after_first & (after_first - 1);
+      if (after_second == 0) break;  // the line goes on past the window
+      // Two blanks first: a line end, or anything else, before them makes the
+      // line no usual one.
+      if ((w.blank & (ends ^ after_second)) != (ends ^ after_second)) break;
+      const unsigned first_gap = static_cast<unsigned>(__builtin_ctzll(ends));
+      const unsigned second_gap = static_cast<unsigned>(__builtin_ctzll(after_first));
+      const unsigned end = static_cast<unsigned>(__builtin_ctzll(after_second));
+      unsigned next;  // where the next line starts
+      std::uint64_t rest = after_second & (after_second - 1);
+      if (q[end] == '\n') {
+        next = end + 1;
+      } else if (q[end] == '\r' && q[end + 1] == '\n') {
+        next = end + 2;
+        rest &= rest - 1;  // the LF, unless it lies past the window, where no end is left
+      } else {
+        break;
+      }
+      const unsigned length_1 = first_gap - at, length_2 = second_gap - first_gap - 1, length_3 = end - second_gap - 1;
+      if (((length_1 - 1) | (length_2 - 1) | (length_3 - 1)) >= 8) break;  // an empty run wraps around
       std::int32_t values[3];  // first town, second town, type: digits only, so none below 0
-      const unsigned used = read_line<Windows>(q, w, at, values);
-      if (used == 0) break;
+      Windows::towns(q + at, length_1, length_2, values);
+      // Types are mostly one digit, which needs no multiplication.
+      values[2] = length_3 == 1 ? q[second_gap + 1] - '0' : eight_digits(q + second_gap + 1, length_3);
       if (values[2] <= 1 && values[0] != values[1] &&
           ((static_cast<std::uint32_t>(values[0] - 1) >= town_limit) | (static_cast<std::uint32_t>(values[1] - 1) >= town_limit))) {
         break;
@@ -457,8 +454,8 @@ template <typename Windows>
       row[i] = values[0];
       row[second_town + i] = values[1];
       row[road_type + i] = values[2];
-      row[taken_flag + i] = 0;
-      at += used;
+      at = next;
+      ends = rest;
       ++road;
     }
     q += at;
@@ -492,7 +489,6 @@ template <LineReader lines>
   std::int32_t* const first_town = tables::start(tables::first_town);
   std::int32_t* const second_town = tables::start(tables::second_town);
   std::int32_t* const road_type = tables::start(tables::road_type);
-  std::int32_t* const taken_flag = tables::start(tables::taken_flag);
   const std::int32_t towns = network.towns;
   // A town t lies in 1..n when t - 1 is below n as unsigned numbers; with n
   // of 0 or below none does.
@@ -515,7 +511,6 @@ template <LineReader lines>
     first_town[i] = a.value;
     second_town[i] = b.value;
     road_type[i] = type.value;
-    taken_flag[i] = 0;
     // Only roads of type 0 or 1 joining two different towns ever reach the forest.
     if (static_cast<std::uint32_t>(type.value) <= 1 && a.value != b.value) {
       if (a.value < 1 || a.value > towns) return refuse(in, refusal, a.line, outside(a.value, towns));

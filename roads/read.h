@@ -70,8 +70,7 @@ struct Network {
 };
 
 // Reads n, m and k, then m roads into the first town, second town and type
-// tables (clearing their taken flags), checking each number and each road as
-// it comes. Returns done, refused (with `refusal` filled in) or read_failed.
+// tables, checking each number and each road as it comes. Returns done, refused (with `refusal` filled in) or read_failed.
 // Reads nothing after the byte that ends the m-th road's type, or k's when m
 // is at most 0.
 Outcome read_network(Source& in, Network& network, Refusal& refusal, Path path);

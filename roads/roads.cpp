@@ -74,8 +74,9 @@ struct RoadText {
 
   unsigned byte(unsigned i) const { return static_cast<unsigned>(text >> (8 * i)) & 0xFFu; }
 
-  void count_up() {
-    unsigned i = digits;
+  // Adds 1 to the number, or, with `tens`, 10.
+  void count_up(bool tens = false) {
+    unsigned i = digits - tens;
     for (; i > 0 && byte(i - 1) == '9'; --i) text -= Word{9} << (8 * (i - 1));  // trailing nines become zeros
     if (i > 0) {
       text += Word{1} << (8 * (i - 1));
@@ -108,11 +109,9 @@ struct RoadText<false> {
   }
 };
 
-// Writes a road number and its blank: the whole word, since the buffer has
-// room past its chunk.
-void put_road(Sink& out, const RoadText<>& road) {
-  if (out.used > Sink::chunk) flush(out);
-  char* const to = out.buffer + out.used;
+// Sets a road number and its blank at `to`: the whole word, since the
+// buffer has room past its chunk.
+void store(char* to, const RoadText<>& road) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   std::memcpy(to, &road.text, sizeof road.text);
 #else
@@ -122,7 +121,49 @@ void put_road(Sink& out, const RoadText<>& road) {
     std::memcpy(to, &road.text, sizeof road.text);
   }
 #endif
-  out.used += road.digits + 1;
+}
+
+// Writes the numbers of the roads 1 to `road_count` whose taken flag is set,
+// each with its blank.
+template <bool in_register = text_in_register>
+void put_taken_roads(Sink& out, const std::int32_t* taken_flag, std::int32_t road_count) {
+  RoadText<in_register> road;
+  if constexpr (!in_register) {
+    for (std::int32_t i = 1; i <= road_count; ++i) {
+      road.count_up();
+      if (!taken_flag[i]) continue;
+      if (out.used > Sink::chunk) flush(out);
+      store(out.buffer + out.used, road);
+      out.used += road.digits + 1;
+    }
+  } else {
+    // Ten roads at a time, from a multiple of ten: their numbers differ in
+    // the last digit alone, so each is the decade's text plus that digit. A
+    // road's text is stored whether it is taken or not, and the end moves on
+    // only past the taken ones: the flags come in any order, and a branch on
+    // each would often go the wrong way.
+    using Word = typename RoadText<in_register>::Word;
+    static_assert(Sink::chunk > 10 * sizeof(Word), "a decade of road numbers fits in the chunk");
+    for (std::int32_t decade = 0; decade <= road_count; decade += 10) {
+      if (out.used > Sink::chunk - 10 * sizeof(Word)) flush(out);
+      const unsigned length = road.digits + 1;
+      const Word one = Word{1} << (8 * (road.digits - 1));  // 1 in the last digit
+      const std::int32_t* const flag = taken_flag + decade;
+      const std::int32_t end = road_count - decade < 9 ? road_count - decade + 1 : 10;
+      const std::int32_t first = decade == 0 ? 1 : 0;  // road 0 is no road
+      RoadText<in_register> next = road;
+      next.text += one * static_cast<unsigned>(first);
+      // In a local: the bytes stored might otherwise be taken to change it.
+      std::size_t used = out.used;
+      for (std::int32_t digit = first; digit < end; ++digit) {
+        store(out.buffer + used, next);
+        used += length * static_cast<unsigned>(flag[digit]);
+        next.text += one;
+      }
+      out.used = used;
+      road.count_up(true);
+    }
+  }
 }
 
 }  // namespace
@@ -148,15 +189,10 @@ Outcome run(Source& in, Sink& out, Refusal& refusal, Path path) {
   const Outcome read = read_network(in, network, refusal, path);
   if (read != Outcome::done) return read;
 
-  if (!select_roads(network)) {
+  if (!select_roads(network, path)) {
     put(out, "-1\r\n", 4);
   } else {
-    const std::int32_t* const taken_flag = tables::start(tables::taken_flag);
-    RoadText<> road;
-    for (std::int32_t i = 1; i <= network.roads; ++i) {
-      road.count_up();
-      if (taken_flag[i]) put_road(out, road);
-    }
+    put_taken_roads(out, tables::start(tables::taken_flag), network.roads);
   }
   flush(out);
   return out.write_error ? Outcome::write_failed : Outcome::done;

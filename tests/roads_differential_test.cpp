@@ -255,6 +255,66 @@ TEST(RoadsBlocks, KthTypeOneRoadInEveryBlock) { expect_deciders_in_every_block(D
 TEST(RoadsBlocks, TreeCompletedInTheSecondPassInEveryBlock) { expect_deciders_in_every_block(Decider::tree_in_second_pass, 2); }
 TEST(RoadsBlocks, TreeCompletedInTheFirstPassInEveryBlock) { expect_deciders_in_every_block(Decider::tree_in_first_pass, 3); }
 
+// --- The counts that rule a tree out ------------------------------------------
+
+// A random tree over towns 1 to n, `type_1` of its roads of type 1 and the
+// rest of type 0, then `isolated` towns more that no road reaches; among the
+// tree's roads, in random order, `extra_type_1` roads of type 1 between towns
+// the tree joins, loops of type 0 and 1 (which no pass takes) and roads of
+// other types. Every road of the tree joins two sets whenever a pass reaches
+// it, so k equal to `type_1` takes the whole tree.
+std::string counted_network(std::int64_t n, std::int64_t type_1, std::int64_t extra_type_1, std::int64_t k, std::int64_t isolated,
+                            std::mt19937& rng) {
+  struct Plan {
+    std::int64_t first, second, type;
+  };
+  std::vector<std::int64_t> label(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i) label[static_cast<std::size_t>(i)] = i + 1;
+  std::shuffle(label.begin(), label.end(), rng);
+  std::vector<Plan> roads;
+  for (std::int64_t j = 1; j < n; ++j) {
+    const std::int64_t earlier = label[pick(rng, static_cast<std::uint32_t>(j))];
+    roads.push_back({label[static_cast<std::size_t>(j)], earlier, j <= type_1 ? 1 : 0});
+  }
+  for (std::int64_t j = 0; j < extra_type_1; ++j) roads.push_back({1 + pick(rng, static_cast<std::uint32_t>(n)), 1 + pick(rng, static_cast<std::uint32_t>(n)), 1});
+  for (std::int64_t j = 0; j < 6; ++j) {
+    const std::int64_t town = 1 + pick(rng, static_cast<std::uint32_t>(n + isolated));
+    roads.push_back({town, town, j % 2});
+    roads.push_back({town, 1 + pick(rng, static_cast<std::uint32_t>(n + isolated)), j % 2 ? 2 : -1});
+  }
+  std::shuffle(roads.begin(), roads.end(), rng);
+  std::string input = std::to_string(n + isolated) + " " + std::to_string(roads.size()) + " " + std::to_string(k) + "\n";
+  for (const Plan& r : roads) input += road(r.first, r.second, r.type);
+  return input;
+}
+
+// Each count that rules a tree out, on its edge: k at, below and above the
+// roads of type 1 that join two towns (the first pass cannot find more), and
+// max(k, 0) with every road of type 0 at n - 1 and one below (the passes
+// cannot take n - 1), with k of 0 and below taking no road of type 1. The
+// networks span one block of the passes and several.
+TEST(RoadsCounts, EachBoundOnItsEdge) {
+  std::mt19937 rng(20270102);
+  int failures = 0;
+  for (const std::int64_t n : {2, 9, 40, 150}) {
+    if (n + 1 > capacity) continue;
+    const std::int64_t type_1 = n / 2;
+    for (const std::int64_t isolated : {0, 1}) {
+      for (const std::int64_t k_off : {-1, 0, 1}) {
+        const std::string what = "n " + std::to_string(n) + ", k = type-1 roads " + (k_off < 0 ? "- 1" : k_off > 0 ? "+ 1" : "") +
+                                 ", isolated towns " + std::to_string(isolated);
+        if (!matches(what, counted_network(n, type_1, 0, type_1 + k_off, isolated, rng)) && ++failures == most_failures) return;
+      }
+      // No road of type 1 in the tree: k of 0 or below takes none, and 1
+      // takes one of the extra roads of type 1 in place of one of type 0.
+      for (const std::int64_t k : {-7, -1, 0, 1}) {
+        const std::string what = "n " + std::to_string(n) + ", a tree of type 0, k " + std::to_string(k) + ", isolated towns " + std::to_string(isolated);
+        if (!matches(what, counted_network(n, 0, 3, k, isolated, rng)) && ++failures == most_failures) return;
+      }
+    }
+  }
+}
+
 // --- The input's 64 KiB buffer ------------------------------------------------
 
 // Usual lines of a road between towns 1 and 2, `length` bytes in all (48 or
