@@ -204,33 +204,45 @@ TEST_P(Stops, LinksToNoFileElsewhere) {
 }
 
 // Races on purpose: the run is held at a call while names change under it.
-// It never removes, empties or writes a file that it did not create or open.
+// It never removes, empties or writes a file that it did not create or open,
+// and never removes one that another may have written into.
 TEST_P(Stops, NamesChangedUnderTheRun) {
   const Program& p = GetParam();
   const std::string in = std::string(p.name) + ".in", out = std::string(p.name) + ".out";
   const std::string same_file = std::string(p.name) + ": " + in + " and " + out + " are the same file\n";
   // An output and an input that share a missing target: held at a call, with
   // a name changed there, the run refuses and leaves the folder as the
-  // change made it.
+  // change made it. A run that removes nothing never reaches a removal, and
+  // the change is not made.
   struct Row {
     const char* what;
     std::vector<long> calls;  // held at the first of these whose path is `path`, when set;
     std::string path;         // none: at the removal's checks, found in a recorded run
     std::function<void(int, const std::string&)> action;
     Entries changed;          // the entries the change makes, over the set-up's
+    bool at_a_removal;        // held at a removal, which a sound run need not make
   };
   const Row rows[] = {
       {"the folder link of the created file retargeted at its removal", removals, "",
-       [](int, const std::string& folder) { relink(folder, "here", "b"); }, {{"here", "-> b"}}},
+       [](int, const std::string& folder) { relink(folder, "here", "b"); }, {{"here", "-> b"}}, true},
+      {"a producer writing through the input once the run has found it the same file", removals, "",
+       [&](int, const std::string& folder) { write_into(folder + "/" + in, "written through the input\n"); },
+       {{"a/shared", "written through the input\n"}}, true},
+      {"another's whole file renamed onto the shared name once the run has found it the same file", removals, "",
+       [](int, const std::string& folder) {
+         write_into(folder + "/a/another", "23 bytes, renamed here\n");
+         ASSERT_EQ(::rename((folder + "/a/another").c_str(), (folder + "/a/shared").c_str()), 0);
+       },
+       {{"a/shared", "23 bytes, renamed here\n"}}, true},
       {"the created file written by another while the run looks the input up", path_lookups, in,
        [](int, const std::string& folder) { write_into(folder + "/a/shared", "written meanwhile\n"); },
-       {{"a/shared", "written meanwhile\n"}}},
+       {{"a/shared", "written meanwhile\n"}}, false},
       {"the created file replaced by another's empty file as the run checks it before removing it", {}, "",
        [](int, const std::string& folder) {
          write_into(folder + "/a/another", "");
          ASSERT_EQ(::rename((folder + "/a/another").c_str(), (folder + "/a/shared").c_str()), 0);
        },
-       {{"a/shared", ""}}},
+       {{"a/shared", ""}}, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -242,12 +254,12 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
       const harness::Run normal = harness::run(p.path, p.name, setup);
       SKIP_IF_NOT_TRACED(normal);
       // The removal's checks, the output's status and the name's, come just
-      // before its unlinkat.
+      // before its unlinkat; a run that removes nothing has none.
       std::size_t removal = 0;
       for (std::size_t i = 2; i < normal.calls.size() && removal == 0; ++i) {
         if (normal.calls[i] == SYS_unlinkat) removal = i;
       }
-      ASSERT_NE(removal, 0u) << "no unlinkat in the run";
+      if (removal == 0) continue;
       setup.record_calls = false;
       setup.hold.at = static_cast<int>(removal) - 1;
     } else {
@@ -259,13 +271,56 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
     SKIP_IF_UNSUPPORTED(setup);
     const harness::Run run = harness::run(p.path, p.name, setup);
     SKIP_IF_NOT_TRACED(run);
-    EXPECT_TRUE(run.held);
+    if (!row.at_a_removal) {
+      EXPECT_TRUE(run.held);
+    }
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.error, same_file);
     Entries expected = {{out, "-> here/shared"}, {in, "-> here/shared"}, {"here", "-> a"}, {"a", "/"},
                         {"b", "/"}, {"b/shared", "another's file\n"}};
-    for (const auto& [path, entry] : row.changed) expected[path] = entry;
+    if (run.held) {
+      for (const auto& [path, entry] : row.changed) expected[path] = entry;
+    }
     EXPECT_EQ(run.entries, expected);
+  }
+  // Into a folder, with no input: held where the run creates the file at the
+  // chain's end, names change. Every file it creates is checked like the
+  // first: one the input's chain has been pointed at meanwhile is refused
+  // and left, empty, as another may have opened it, and the line says so;
+  // a chain pointed at the missing input, after another's file came at its
+  // end, is refused with nothing created.
+  struct CreateRow {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // made at the create
+    bool file_came;                                          // another's file made at the chain's end there
+    std::string error;
+    Entries entries;  // the folder after the run
+  };
+  const CreateRow create_rows[] = {
+      {"the input pointed at the chain's end as the run creates it", {{in, "folder/answer"}}, false,
+       std::string(p.name) + ": " + in + " and " + out + " are the same file; the file created for " + out + " is left empty\n",
+       {{out, "-> folder/answer"}, {in, "-> folder/answer"}, {"folder", "/"}, {"folder/answer", ""}}},
+      {"another's file at the chain's end and the chain pointed at the missing input", {{out, in}}, true,
+       same_file, {{out, "-> " + in}, {"folder", "/"}, {"folder/answer", "another's file\n"}}},
+  };
+  for (const CreateRow& row : create_rows) {
+    SCOPED_TRACE(row.what);
+    harness::Setup setup;
+    setup.output = OutputSlot::link_into_folder;
+    setup.hold.calls = {SYS_openat};
+    setup.hold.path = "answer";
+    setup.hold.at = 1;
+    setup.hold.action = [&row](int, const std::string& folder) {
+      if (row.file_came) write_into(folder + "/folder/answer", "another's file\n");
+      for (const auto& [name, target] : row.links) relink(folder, name, target);
+    };
+    SKIP_IF_UNSUPPORTED(setup);
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    SKIP_IF_NOT_TRACED(run);
+    EXPECT_TRUE(run.held);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, row.error);
+    EXPECT_EQ(run.entries, row.entries);
   }
   {
     SCOPED_TRACE("the old output replaced by a link to the input as the run empties it");

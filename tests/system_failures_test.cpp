@@ -114,9 +114,8 @@ std::size_t first_own_call(const std::vector<Call>& run, const std::vector<Call>
 // ---- The programs and their set-ups.
 
 // The last two make the run look through chains of links: one into the
-// missing input, refused with nothing created, and one onto the same missing
-// file as the input, which the run creates, finds to be the input and
-// removes again.
+// missing input, and one onto the same missing file as the input, both
+// refused with nothing created.
 enum class Kind { answer, refused, no_input, old_longer, link_to_input, chain_to_missing_input, shares_missing_target };
 
 struct Scenario {
@@ -495,8 +494,9 @@ std::string unsound(const harness::Run& run, const Expected& e, bool cannot_answ
     return "the input was changed" + lines;
   }
   // Through chains of links, the run leaves every name as it found it, but
-  // a created file whose removal failed, which its line names.
-  const bool said_unremoved = run.error.find("; cannot remove the file created for " + e.name + ".out: ") != std::string::npos;
+  // a created file that it left or could not remove, which its line names.
+  const bool said_unremoved = run.error.find("; cannot remove the file created for " + e.name + ".out: ") != std::string::npos ||
+                              run.error.find("; the file created for " + e.name + ".out is left empty") != std::string::npos;
   if (linked && run.entries != e.normal.entries && !said_unremoved) {
     return "the folder was left otherwise than the run without a failure leaves it" + lines;
   }
