@@ -93,6 +93,7 @@ struct Setup {
   std::uint64_t file_size_limit = 0;      // bytes (RLIMIT_FSIZE)
   std::uint64_t address_space_limit = 0;  // bytes (RLIMIT_AS)
   std::uint64_t open_files_limit = 0;     // descriptors (RLIMIT_NOFILE)
+  std::uint64_t stack_limit = 0;          // bytes (RLIMIT_STACK)
   // When set, the program runs traced (ptrace) and gets this signal the moment
   // its first write to a descriptor above 2 (its output) returns: a signal in
   // the middle of the answer, at the same point on every run.
@@ -194,7 +195,8 @@ struct Run {
 // them; share modes have no POSIX one; under an emulator such as qemu-user,
 // address-space and open-files limits would bind the emulator, and a tracer
 // would trace the emulator; short counts and failed returns are set where
-// the harness knows the registers of a call's count and result. A file extended with zero bytes needs a file system
+// the harness knows the registers of a call's count and result; a stack limit
+// would bind the emulator too. A file extended with zero bytes needs a file system
 // that leaves them as a hole (a sparse file), and a time after 2038 one that
 // holds it. run() refuses such a setup.
 std::string unsupported(const Setup& setup);

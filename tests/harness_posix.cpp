@@ -263,6 +263,7 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
         {RLIMIT_FSIZE, setup.file_size_limit},
         {RLIMIT_AS, setup.address_space_limit},
         {RLIMIT_NOFILE, setup.open_files_limit},
+        {RLIMIT_STACK, setup.stack_limit},
     };
     for (const auto& [resource, value] : limits) {
       if (value == 0) continue;
@@ -722,6 +723,7 @@ std::string unsupported(const Setup& setup) {
 #if defined(PROGRAM_EMULATOR_NAME)
   if (setup.address_space_limit != 0) return "an address-space limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
   if (setup.open_files_limit != 0) return "an open-files limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
+  if (setup.stack_limit != 0) return "a stack limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
   if (!setup.tracer.empty()) return "a tracer would trace " PROGRAM_EMULATOR_NAME ", which runs the program, and not the program's own calls";
   if (setup.short_count.count != 0) return PROGRAM_EMULATOR_NAME " offers no ptrace to cut a call's count with";
   if (setup.hold.at != 0 || setup.record_calls) return PROGRAM_EMULATOR_NAME " offers no ptrace to hold the program at a call with";
