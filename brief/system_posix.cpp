@@ -299,16 +299,20 @@ constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // Creates the missing file at the path `end`, with O_EXCL, which follows no
 // symbolic link, in the folder the path names, so that the run knows it
-// made the file.
+// made the file. Stops wait meanwhile: none comes between the file and its
+// record, so a stop's line tells of every file the run made.
 int create_at_end(const char* end, int& fd) {
   const char* base = split_path(end);
   if (base == nullptr) return EISDIR;
   const int folder = base == end ? AT_FDCWD : ::open(folder_path, folder_flags);
   if (folder == -1) return errno;
+  sigset_t before;
+  block_stops(&before);
   fd = ::openat(folder, base, output_flags | O_CREAT | O_EXCL, 0666);
   const int error = fd < 0 ? errno : 0;
-  if (folder != AT_FDCWD) ::close(folder);
   if (fd >= 0) created = 1;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (folder != AT_FDCWD) ::close(folder);
   return error;
 }
 
