@@ -506,6 +506,9 @@ TEST_P(Stops, TwoRunsEachStoppedAtEveryCallOfTheOther) {
     SCOPED_TRACE("the second stopped at each call of the first");
     harness::Setup first_setup;
     first_setup.input = p.input;
+    harness::Setup recorded = first_setup;
+    recorded.record_calls = true;
+    SKIP_IF_UNSUPPORTED(recorded);
     const Calls first_calls = calls_of(p, first_setup);
     if (!first_calls.traced) GTEST_SKIP() << "ptrace is not allowed here";
     const std::string answer = answer_to(p, p.input);
