@@ -424,12 +424,13 @@ TEST_P(SystemFailures, StopHandlersOwnCallsFail) {
   long descriptor = -1;
   const Call* close = nullptr;
   int writes = 0, truncations = 0;
+  std::string truncate = "ftruncate";  // ftruncate64 on a 32-bit target
   for (std::size_t i = recorded.own; i < recorded.calls.size() && !close; ++i) {
     const Call& call = recorded.calls[i];
     if (descriptor < 0 && call.name.compare(0, 4, "open") == 0 && call.path() == output) descriptor = call.value();
     if (descriptor >= 0 && call.name == "close" && call.first_argument() == std::to_string(descriptor)) close = &call;
     if (call.name == "write") ++writes;
-    if (call.name.find("truncate") != std::string::npos) ++truncations;
+    if (call.name.find("truncate") != std::string::npos) ++truncations, truncate = call.name;
   }
   ASSERT_NE(close, nullptr) << "no close of the output in:\n" << recorded.run.log;
   ASSERT_EQ(truncations, 1) << recorded.run.log;
@@ -442,14 +443,14 @@ TEST_P(SystemFailures, StopHandlersOwnCallsFail) {
   };
   const std::string stopped = std::string(p.name) + ": stopped by SIGTERM";
   const Row rows[] = {
-      {"the emptying fails", "inject=ftruncate:error=EIO:when=2", stopped + "; cannot empty " + output + "\n",
+      {"the emptying fails", "inject=" + truncate + ":error=EIO:when=2", stopped + "; cannot empty " + output + "\n",
        recorded.run.output},
       {"the line's write fails", "inject=write:error=EIO:when=" + std::to_string(writes + 1), "", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     harness::Setup failing = setup;
-    failing.tracer = strace_words({"-o", "@log", "-e", "trace=close,write,ftruncate", "-e", stop, "-e", row.failure});
+    failing.tracer = strace_words({"-o", "@log", "-e", "trace=close,write," + truncate, "-e", stop, "-e", row.failure});
     const harness::Run run = harness::run(p.path, p.name, failing);
     EXPECT_EQ(run.signal, SIGTERM) << "status " << run.status << "\n" << run.log;
     EXPECT_EQ(run.error, row.line);
