@@ -95,7 +95,10 @@ struct Setup {
   std::uint64_t file_size_limit = 0;      // bytes (RLIMIT_FSIZE)
   std::uint64_t address_space_limit = 0;  // bytes (RLIMIT_AS)
   std::uint64_t open_files_limit = 0;     // descriptors (RLIMIT_NOFILE)
-  std::uint64_t stack_limit = 0;          // bytes (RLIMIT_STACK)
+  std::uint64_t stack_limit = 0;          // bytes (RLIMIT_STACK), of which the
+                                          // environment takes its share
+  bool bare_environment = false;          // started with no variables but `environment`'s, as
+                                          // under env -i
   // When set, the program runs traced (ptrace) and gets this signal the moment
   // its first write to a descriptor above 2 (its output) returns: a signal in
   // the middle of the answer, at the same point on every run.

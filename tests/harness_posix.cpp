@@ -214,7 +214,7 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
     for (const std::string& variable : added) words.insert(words.end(), {"-E", variable});
     added.clear();
   }
-  for (char** variable = environ; *variable != nullptr; ++variable) {
+  for (char** variable = environ; !setup.bare_environment && *variable != nullptr; ++variable) {
     const std::string entry = *variable;
     const std::string prefix = entry.substr(0, entry.find('=') + 1);
     bool replaced = false;
