@@ -452,7 +452,8 @@ constexpr long output_descriptor = 3;
 TEST_P(Stops, TwoRunsInEitherOrder) {
   const Program& p = GetParam();
   const std::string in = std::string(p.name) + ".in", out = std::string(p.name) + ".out";
-  for (const auto& [first_input, second_input] : {std::pair(p.input, p.small), std::pair(p.small, p.input)}) {
+  for (const auto& order : {std::pair(p.input, p.small), std::pair(p.small, p.input)}) {
+    const std::string &first_input = order.first, &second_input = order.second;
     SCOPED_TRACE(first_input.size() > second_input.size() ? "the longer answer first" : "the shorter answer first");
     const std::string first_answer = answer_to(p, first_input), second_answer = answer_to(p, second_input);
     harness::Beside second;
@@ -535,7 +536,8 @@ TEST_P(Stops, TwoRunsEachStoppedAtEveryCallOfTheOther) {
                                 << second.run.error << "\"";
     }
   }
-  for (const auto& [first_input, second_input] : {std::pair(p.input, p.small), std::pair(p.small, p.input)}) {
+  for (const auto& order : {std::pair(p.input, p.small), std::pair(p.small, p.input)}) {
+    const std::string &first_input = order.first, &second_input = order.second;
     SCOPED_TRACE(std::string("the first stopped at each call of the second, ") +
                  (first_input.size() > second_input.size() ? "the longer answer first" : "the shorter answer first"));
     const std::string first_answer = answer_to(p, first_input), second_answer = answer_to(p, second_input);
