@@ -270,12 +270,13 @@ int ends_at_input(const char* input, bool& same, bool& about_input) {
   // A file (or a name that leads to none, as a loop does) is the same-file
   // check's matter, and a name past the limit of a path cannot be created.
   if (error == EEXIST || error == ELOOP || error == ENOTDIR || error == ENAMETOOLONG) return 0;
-  about_input = error != 0;
-  if (error != 0) return error;
+  if (error != 0) {
+    about_input = true;
+    return error;
+  }
   const char* output_base = nullptr;
   const char* input_base = nullptr;
   struct stat output_folder, input_folder;
-  about_input = false;
   error = look_up_folder(output_end, output_base, output_folder);
   if (error != 0) return error == ENOENT ? 0 : error;
   const std::size_t base_length = std::strlen(output_base);
@@ -325,9 +326,10 @@ constexpr int open_attempts = 40;
 // found, not created. A missing one is created at the end of the chain of
 // links that `name` starts, as a caller may write through such a link to a
 // file elsewhere, and only where the input's chain does not end at the same
-// missing file: the run never makes a file that is the input, so it never
-// has one to remove. A file that comes at the chain's end meanwhile is
-// opened again, through the whole chain, as at the start.
+// missing file: a file the run made is the input only where the names
+// changed under it meanwhile, which the same-file check then finds. A file
+// that comes at the chain's end meanwhile is opened again, through the
+// whole chain, as at the start.
 int open_output(const char* name, const char* input, int& fd, bool& is_input) {
   is_input = false;
   for (int attempt = 0; attempt < open_attempts; ++attempt) {
