@@ -7,12 +7,13 @@
 //  2. Open the output without emptying it: an earlier answer, or the answer
 //     another run is writing, stays whole until this run may replace it. A
 //     chain of links to no file is followed to its end first, and one that
-//     meets the input is refused with nothing created.
+//     ends where the input's chain ends is refused with nothing created.
 //  3. Examine it and refuse the same file: an output that is the input under
 //     another name would be emptied before the input is read. A question the
 //     system cannot answer stops the run here, before anything is emptied.
-//     Until the check has passed, a file this run created is removed again
-//     on every way out, a stop's included.
+//     Until the check has passed, a file this run created is left, empty,
+//     on every way out, a stop's included, and the line says so (Windows
+//     removes it).
 //  4. Lock: a run already writing into this folder finishes first.
 //  5. Empty: from here the run holds the output, and every failure or stop
 //     leaves it empty.
@@ -21,8 +22,8 @@
 //  7. Write: the answer is built in a fixed buffer and written whole.
 //  8. Close, which may report the last write's failure; the output is still
 //     held until it has succeeded.
-// Every failure goes through fail(), which empties a held output, or removes
-// the file the run created, and says why in one line; from that line on no
+// Every failure goes through fail(), which empties a held output, or says
+// what became of the file the run created, and says why in one line; from that line on no
 // stop ends the run. A stopping signal does the same in the system layer.
 // The run asks for no memory, and no failure builds a string: it answers,
 // or says why, under the tightest memory it starts in.
@@ -59,12 +60,15 @@ int fail(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(line, sizeof line, format, arguments);
   va_end(arguments);
-  const int removal_error = brief::os::remove_created();
+  bool created_left = false;
+  const int removal_error = brief::os::remove_created(created_left);
   if (const int error = brief::os::empty_held()) {
     std::fprintf(stderr, "brief: %s; cannot empty %s: %s\n", line, brief::output_name, std::strerror(error));
   } else if (removal_error != 0) {
     std::fprintf(stderr, "brief: %s; cannot remove the file created for %s: %s\n", line, brief::output_name,
                  std::strerror(removal_error));
+  } else if (created_left) {
+    std::fprintf(stderr, "brief: %s; the file created for %s is left empty\n", line, brief::output_name);
   } else {
     std::fprintf(stderr, "brief: %s\n", line);
   }
@@ -108,6 +112,7 @@ int answer() {
   int output = -1;
   bool leads_to_input = false;
   if (const int error = os::open_output(brief::output_name, brief::input_name, output, leads_to_input)) {
+    if (leads_to_input) return system_error("cannot examine", brief::input_name, error);
     return system_error("cannot create", brief::output_name, error);
   }
   if (leads_to_input) return same_file();

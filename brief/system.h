@@ -17,9 +17,9 @@ extern const char* const null_device;
 int open_standard_streams();
 
 // From here on, a signal that ends the run empties the held output, or
-// removes the file the run created, says so in one line on standard error,
-// and ends the run as it would have. A signal that the caller ignored stays
-// ignored.
+// removes the file the run created (Windows) or says that it is left (POSIX
+// systems), says so in one line on standard error, and ends the run as it
+// would have. A signal that the caller ignored stays ignored.
 void catch_stops();
 // From here to the end of the run, stopping signals wait and end it no
 // more: the line that is being said is the run's only one.
@@ -27,19 +27,24 @@ void hold_stops();
 
 // Opens `name` for writing, creating it when missing, without emptying it.
 // Where `name` is a symbolic link, or a chain of them, to no file, the chain
-// is followed to its end and the file created there; where the chain meets
-// `input`, nothing is created, `fd` stays -1 and `is_input` is set. A file
-// this run created is removed again on every way out (a failure, a refusal,
-// a stop) until keep_created.
+// is followed to its end and the file created there; where it ends where
+// the input's own chain ends (POSIX systems), nothing is created, `fd` stays
+// -1 and `is_input` is set; a failure with `is_input` set is a question about
+// the input that the system could not answer, nothing created. A file this run created is the run's to remove
+// or leave on every way out (a failure, a refusal, a stop) until
+// keep_created.
 int open_output(const char* name, const char* input, int& fd, bool& is_input);
 // The output is not the input: a file open_output created stays, as the
 // output.
 void keep_created();
-// Removes the file open_output created, if it has not been kept: found in
-// the folder it was created in, and only while that name is still that file
-// and still empty; anything else is left alone. 0, or the errno value of a
-// removal that failed.
-int remove_created();
+// What becomes of the file open_output created, if it has not been kept.
+// Windows removes it: found by the name it was created as, and only while
+// that name is still that file and still empty; anything else is left
+// alone. POSIX systems leave it, empty, and set `left`: it has had its name
+// from its creation, so another process may have opened it or written into
+// it, and no check before a removal can rule that out. 0, or the errno
+// value of a removal that failed.
+int remove_created(bool& left);
 
 // What the run asks of a file: whether it is a regular file (only such an
 // output is compared with the input, locked and emptied; a device or a FIFO

@@ -19,15 +19,20 @@ namespace {
 // whole; -1 otherwise. What a failure or a stopping signal empties.
 volatile std::sig_atomic_t held = -1;
 
-// The file that open_output created, until keep_created: the folder it was
-// made in (AT_FDCWD, the current one, or a descriptor of another), its name
-// there, and the output's descriptor, which tells which file it is. Set with
-// stops held back, `created` last, so that a stop finds all or nothing.
-constexpr std::size_t link_target_size = 4096;
+// Whether open_output created the output and the same-file check has not
+// yet kept it. The file has had its name from its creation, so another
+// process may have opened it or written into it meanwhile: it is never
+// removed, and a run that ends before keeping it says that it is left.
 volatile std::sig_atomic_t created = 0;
-int created_folder = AT_FDCWD;
-int created_output = -1;
-char created_name[link_target_size];
+
+// The paths the chain walk works in, in static storage, as one run is one
+// thread: the run's frames stay small, for the tightest stack it may start
+// with.
+constexpr std::size_t link_target_size = 4096;
+char output_end[link_target_size];
+char input_end[link_target_size];
+char link_target[link_target_size];
+char folder_path[link_target_size];
 
 // The signals that end a run by default and that a user, a terminal, a
 // timer or a limit may send. Those that mean a fault of the program or a
@@ -74,31 +79,13 @@ void block_stops(sigset_t* before) {
   ::sigprocmask(SIG_BLOCK, &stops, before);
 }
 
-// The created file is no longer this run's to remove.
-void forget_created() {
-  created = 0;
-  if (created_folder != AT_FDCWD) ::close(created_folder);
-  created_folder = AT_FDCWD;
-}
-
 }  // namespace
 
 // Async-signal-safe, for the stop handler too.
-int remove_created() {
-  if (created == 0) return 0;
+int remove_created(bool& left) {
+  left = created != 0;
   created = 0;
-  struct stat mine, found;
-  int error = 0;
-  if (::fstat(created_output, &mine) != 0) {
-    error = errno;
-  } else if (::fstatat(created_folder, created_name, &found, AT_SYMLINK_NOFOLLOW) != 0) {
-    error = errno == ENOENT ? 0 : errno;
-  } else if (S_ISREG(found.st_mode) && found.st_dev == mine.st_dev && found.st_ino == mine.st_ino && found.st_size == 0 &&
-             ::unlinkat(created_folder, created_name, 0) != 0) {
-    error = errno;
-  }
-  forget_created();
-  return error;
+  return 0;
 }
 
 namespace {
@@ -147,14 +134,15 @@ void add_signal_name(Line& line, int signal) {
 // shell gives a run that the signal ended.
 void stop(int signal) {
   const int output = held;
-  const int removal_error = remove_created();
+  bool created_left = false;
+  remove_created(created_left);
   Line line;
   line.add("roads: stopped by ");
   add_signal_name(line, signal);
   if (output >= 0) {
     line.add(::ftruncate(output, 0) == 0 ? "; roads.out left empty" : "; cannot empty roads.out");
-  } else if (removal_error != 0) {
-    line.add("; cannot remove the file created for roads.out");
+  } else if (created_left) {
+    line.add("; the file created for roads.out is left empty");
   }
   line.add("\n");
   (void)!::write(STDERR_FILENO, line.text, line.length);
@@ -218,70 +206,88 @@ namespace {
 
 constexpr int output_flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
 
-// Reads the target of the symbolic link `name`; 0, or the errno value.
-int read_link(const char* name, char (&target)[link_target_size]) {
-  const ssize_t length = ::readlink(name, target, link_target_size - 1);
+// Reads the target of the symbolic link `name` into link_target; 0, or the
+// errno value.
+int read_link(const char* name) {
+  const ssize_t length = ::readlink(name, link_target, link_target_size - 1);
   if (length < 0) return errno;
   if (length == 0) return ENOENT;
-  target[length] = '\0';
+  link_target[length] = '\0';
   return 0;
-}
-
-// Whether `path` names `input` in the current folder: its last part is that
-// name, and the folder before it, looked up through any links, is this one.
-bool names_input(const char* path, const char* input) {
-  const char* slash = std::strrchr(path, '/');
-  if (std::strcmp(slash == nullptr ? path : slash + 1, input) != 0) return false;
-  if (slash == nullptr) return true;
-  char folder[link_target_size];
-  const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-  std::memcpy(folder, path, length);
-  folder[length] = '\0';
-  struct stat there, here;
-  return ::stat(folder, &there) == 0 && ::stat(".", &here) == 0 && there.st_dev == here.st_dev && there.st_ino == here.st_ino;
 }
 
 // Follows the chain of symbolic links that starts at `name` to the missing
 // file at its end, whose path from the current folder it leaves in `end`; a
-// link's target is read from the folder the link is in. `is_input` is set
-// where the chain meets `input`. 0, or the errno value: EEXIST where a link
-// leads to a file after all (one came meanwhile), ELOOP past 40 links.
-int follow_links(const char* name, const char* input, char (&end)[link_target_size], bool& is_input) {
+// link's target is read from the folder the link is in. 0, or the errno
+// value: EEXIST where the chain leads to a file, ELOOP past 40 links.
+int follow_links(const char* name, char (&end)[link_target_size]) {
   std::strcpy(end, name);
   for (int links = 0; links <= 40; ++links) {
-    if (names_input(end, input)) {
-      is_input = true;
-      return 0;
-    }
     struct stat status;
     if (::lstat(end, &status) != 0) return errno == ENOENT ? 0 : errno;
     if (!S_ISLNK(status.st_mode)) return EEXIST;
-    char target[link_target_size];
-    if (const int error = read_link(end, target)) return error;
+    if (const int error = read_link(end)) return error;
     const char* slash = std::strrchr(end, '/');
-    const std::size_t kept = target[0] == '/' || slash == nullptr ? 0 : static_cast<std::size_t>(slash - end) + 1;
-    if (kept + std::strlen(target) >= link_target_size) return ENAMETOOLONG;
-    std::strcpy(end + kept, target);
+    const std::size_t kept = link_target[0] == '/' || slash == nullptr ? 0 : static_cast<std::size_t>(slash - end) + 1;
+    if (kept + std::strlen(link_target) >= link_target_size) return ENAMETOOLONG;
+    std::strcpy(end + kept, link_target);
   }
   return ELOOP;
 }
 
-// Creates `base` in `folder` with O_EXCL, which follows no symbolic link, so
-// that the run knows it made the file, and records it for remove_created.
-// Stops wait meanwhile: none comes between the file and its record.
-int create_in(int folder, const char* base, int& fd) {
-  sigset_t before;
-  block_stops(&before);
-  fd = ::openat(folder, base, output_flags | O_CREAT | O_EXCL, 0666);
-  const int error = fd < 0 ? errno : 0;
-  if (fd >= 0) {
-    std::strcpy(created_name, base);
-    created_folder = folder;
-    created_output = fd;
-    created = 1;
+// The folder part of `path` into folder_path: up to its last slash, the
+// root for a path right under it, the current folder for a bare name. The
+// base name that follows, or nullptr for a path that ends in a slash.
+const char* split_path(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    std::strcpy(folder_path, ".");
+    return path;
   }
-  ::sigprocmask(SIG_SETMASK, &before, nullptr);
-  return error;
+  const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+  std::memcpy(folder_path, path, length);
+  folder_path[length] = '\0';
+  return slash[1] == '\0' ? nullptr : slash + 1;
+}
+
+// Looks up the folder part of `path` (split_path), into `folder`. 0, or
+// the errno value; ENOENT where no such folder is there to hold a file.
+int look_up_folder(const char* path, const char*& base, struct stat& folder) {
+  base = split_path(path);
+  if (base == nullptr) return ENOENT;
+  if (::stat(folder_path, &folder) == 0) return 0;
+  return errno == ENOTDIR || errno == ELOOP ? ENOENT : errno;
+}
+
+// Whether the output's chain, ended at `output_end`, ends where the input's
+// does: a missing input whose chain ends at the same name in the same
+// folder, the folders compared by device and inode, would be the file the
+// run creates. 0, or the errno value of a question about the input (with
+// `about_input` set) or about the output's folder that cannot be answered.
+int ends_at_input(const char* input, bool& same, bool& about_input) {
+  same = about_input = false;
+  int error = follow_links(input, input_end);
+  // A file (or a name that leads to none, as a loop does) is the same-file
+  // check's matter, and a name past the limit of a path cannot be created.
+  if (error == EEXIST || error == ELOOP || error == ENOTDIR || error == ENAMETOOLONG) return 0;
+  if (error != 0) {
+    about_input = true;
+    return error;
+  }
+  const char* output_base = nullptr;
+  const char* input_base = nullptr;
+  struct stat output_folder, input_folder;
+  error = look_up_folder(output_end, output_base, output_folder);
+  if (error != 0) return error == ENOENT ? 0 : error;
+  const std::size_t base_length = std::strlen(output_base);
+  about_input = true;
+  error = look_up_folder(input_end, input_base, input_folder);
+  if (error != 0) return error == ENOENT ? 0 : error;
+  about_input = false;
+  // output_base points into output_end, which split_path does not change.
+  same = std::strlen(input_base) == base_length && std::strcmp(input_base, output_base) == 0 &&
+         input_folder.st_dev == output_folder.st_dev && input_folder.st_ino == output_folder.st_ino;
+  return 0;
 }
 
 // A folder's descriptor, for the calls that take one: a path alone where
@@ -292,50 +298,59 @@ constexpr int folder_flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
-// Creates the missing file at `end`, in the folder its path names, held
-// open until remove_created or keep_created.
-int create_at_end(char (&end)[link_target_size], int& fd) {
-  char* slash = std::strrchr(end, '/');
-  if (slash == nullptr) return create_in(AT_FDCWD, end, fd);
-  const char* base = slash + 1;
-  // The folder's path ends at the slash, or just after it for the root.
-  char* cut = slash == end ? slash + 1 : slash;
-  const char kept = *cut;
-  *cut = '\0';
-  const int folder = ::open(end, folder_flags);
-  *cut = kept;
-  if (folder < 0) return errno;
-  const int error = create_in(folder, base, fd);
-  if (error != 0) ::close(folder);
+// Creates the missing file at the path `end`, with O_EXCL, which follows no
+// symbolic link, in the folder the path names, so that the run knows it
+// made the file. Stops wait meanwhile: none comes between the file and its
+// record, so a stop's line tells of every file the run made.
+int create_at_end(const char* end, int& fd) {
+  const char* base = split_path(end);
+  if (base == nullptr) return EISDIR;
+  const int folder = base == end ? AT_FDCWD : ::open(folder_path, folder_flags);
+  if (folder == -1) return errno;
+  sigset_t before;
+  block_stops(&before);
+  fd = ::openat(folder, base, output_flags | O_CREAT | O_EXCL, 0666);
+  const int error = fd < 0 ? errno : 0;
+  if (fd >= 0) created = 1;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (folder != AT_FDCWD) ::close(folder);
   return error;
 }
 
+// How often a name that comes and goes under the run is opened again.
+constexpr int open_attempts = 40;
+
 }  // namespace
 
-// A missing name is created. A name that exists but cannot be opened
-// without creating is a chain of symbolic links to a missing file: the chain
-// is followed to its end first, and the file created there, as a caller may
-// write through such a link to a file elsewhere; a chain that meets the
-// input creates nothing. Anything else (a file that came meanwhile) is
-// opened as it is, and counts as found, not created.
+// An existing file (through any links) is opened as it is, and counts as
+// found, not created. A missing one is created at the end of the chain of
+// links that `name` starts, as a caller may write through such a link to a
+// file elsewhere, and only where the input's chain does not end at the same
+// missing file: a file the run made is the input only where the names
+// changed under it meanwhile, which the same-file check then finds. A file
+// that comes at the chain's end meanwhile is opened again, through the
+// whole chain, as at the start.
 int open_output(const char* name, const char* input, int& fd, bool& is_input) {
   is_input = false;
-  fd = ::open(name, output_flags);
-  if (fd >= 0 || errno != ENOENT) return fd < 0 ? errno : 0;
-  int error = create_in(AT_FDCWD, name, fd);
-  if (error != EEXIST) return error;
-  char end[link_target_size];
-  error = follow_links(name, input, end, is_input);
-  if (error == 0 && is_input) return 0;
-  if (error == 0) error = create_at_end(end, fd);
-  if (error != EEXIST) return error;
-  fd = ::open(name, output_flags | O_CREAT, 0666);
-  return fd < 0 ? errno : 0;
+  for (int attempt = 0; attempt < open_attempts; ++attempt) {
+    fd = ::open(name, output_flags);
+    if (fd >= 0 || errno != ENOENT) return fd < 0 ? errno : 0;
+    int error = follow_links(name, output_end);
+    if (error == EEXIST) continue;
+    if (error != 0) return error;
+    bool same = false;
+    error = ends_at_input(input, same, is_input);
+    if (error != 0 || same) {
+      is_input = is_input || same;
+      return error;
+    }
+    error = create_at_end(output_end, fd);
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
 }
 
-void keep_created() {
-  if (created != 0) forget_created();
-}
+void keep_created() { created = 0; }
 
 int examine(int fd, FileId& file) {
   struct stat status;

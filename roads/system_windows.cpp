@@ -128,7 +128,8 @@ bool empty(HANDLE file) {
 // With Windows calls alone, for the console handler too. Opened through any
 // links, the file is marked for deletion, which takes effect when the run's
 // own handles are closed at its end.
-int remove_created() {
+int remove_created(bool& left) {
+  left = false;
   const HANDLE output = created_output;
   if (output == nullptr) return 0;
   created_output = nullptr;
@@ -184,7 +185,8 @@ BOOL WINAPI stop(DWORD event) {
     ::Sleep(INFINITE);
   }
   const HANDLE output = held;
-  const int removal_error = remove_created();
+  bool left = false;
+  const int removal_error = remove_created(left);
   const char* what = output != nullptr   ? (empty(output) ? "; roads.out left empty" : "; cannot empty roads.out")
                      : removal_error != 0 ? "; cannot remove the file created for roads.out"
                                           : "";

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace harness {
@@ -93,6 +95,10 @@ struct Setup {
   std::uint64_t file_size_limit = 0;      // bytes (RLIMIT_FSIZE)
   std::uint64_t address_space_limit = 0;  // bytes (RLIMIT_AS)
   std::uint64_t open_files_limit = 0;     // descriptors (RLIMIT_NOFILE)
+  std::uint64_t stack_limit = 0;          // bytes (RLIMIT_STACK), of which the
+                                          // environment takes its share
+  bool bare_environment = false;          // started with no variables but `environment`'s, as
+                                          // under env -i
   // When set, the program runs traced (ptrace) and gets this signal the moment
   // its first write to a descriptor above 2 (its output) returns: a signal in
   // the middle of the answer, at the same point on every run.
@@ -148,15 +154,22 @@ struct Setup {
   // runs, given the program's process and its folder (to send it a signal,
   // or change names under it); then the program goes on, untraced.
   // With `path` set, only a call whose first or second argument is that path.
+  // With `at_return` set, it is held at the call's return instead, once the
+  // call has been made (never for a call that does not return, the exit).
   struct Hold {
     std::vector<long> calls;
     long first_argument = -1;
     std::string path;
     int at = 0;
+    bool at_return = false;
     std::function<void(int pid, const std::string& folder)> action;
   } hold;
   // When set, the program runs traced and `Run::calls` lists its system calls.
   bool record_calls = false;
+  // When set, this runs once the program has ended, before its folder is
+  // read back and removed: to end a run that a hold's action started beside
+  // it (finish_beside).
+  std::function<void()> after_end;
 };
 
 // The exit status of a run whose program could not be traced (ptrace is not
@@ -195,7 +208,8 @@ struct Run {
 // them; share modes have no POSIX one; under an emulator such as qemu-user,
 // address-space and open-files limits would bind the emulator, and a tracer
 // would trace the emulator; short counts and failed returns are set where
-// the harness knows the registers of a call's count and result. A file extended with zero bytes needs a file system
+// the harness knows the registers of a call's count and result; a stack limit
+// would bind the emulator too. A file extended with zero bytes needs a file system
 // that leaves them as a hole (a sparse file), and a time after 2038 one that
 // holds it. run() refuses such a setup.
 std::string unsupported(const Setup& setup);
@@ -245,6 +259,32 @@ struct TwoRuns {
 };
 TwoRuns run_two_at_once(const std::string& program, const std::string& name, const std::string& first_input,
                         const std::string& second_input, const Setup& second = {}, int stop_second = 0);
+
+#ifndef _WIN32
+// A second run in the folder of a run held at a call: started from the
+// hold's action, with the folder the action was given, on a thread of its
+// own, traced and held as its own setup says (its input and output are not
+// made: the folder is as the first run and the action left it). `pid` is
+// its process once it has started; `run` is what it left, read back when it
+// ended. The first run's `Setup::after_end` calls finish_beside, which waits
+// for it.
+struct Beside {
+  std::thread thread;
+  std::atomic<int> pid{0};
+  Run run;
+};
+void start_beside(Beside& beside, const std::string& program, const std::string& name, const std::string& folder,
+                  const Setup& setup);
+void finish_beside(Beside& beside);
+
+// Whether the process has ended, reaped or not.
+bool ended(int pid);
+// Whether the process sleeps in one of the system calls numbered as in
+// `calls`, as a run waiting for another's lock does.
+bool sleeps_in(int pid, const std::vector<long>& calls);
+// Waits until `done` holds, to the deadline; false when it never did.
+bool wait_until(const std::function<bool()>& done);
+#endif
 
 #ifdef _WIN32
 // Windows' counterpart of a stopping signal: the program runs in a console

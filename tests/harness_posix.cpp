@@ -214,7 +214,7 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
     for (const std::string& variable : added) words.insert(words.end(), {"-E", variable});
     added.clear();
   }
-  for (char** variable = environ; *variable != nullptr; ++variable) {
+  for (char** variable = environ; !setup.bare_environment && *variable != nullptr; ++variable) {
     const std::string entry = *variable;
     const std::string prefix = entry.substr(0, entry.find('=') + 1);
     bool replaced = false;
@@ -263,6 +263,7 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
         {RLIMIT_FSIZE, setup.file_size_limit},
         {RLIMIT_AS, setup.address_space_limit},
         {RLIMIT_NOFILE, setup.open_files_limit},
+        {RLIMIT_STACK, setup.stack_limit},
     };
     for (const auto& [resource, value] : limits) {
       if (value == 0) continue;
@@ -374,7 +375,8 @@ void trace(pid_t pid, const Setup& setup, const std::string& folder, Run& result
   const Setup::ShortCount& short_count = setup.short_count;
   const Setup::FailedReturn& failed_return = setup.failed_return;
   const int signal = setup.signal_after_first_write, second_signal = setup.second_signal_in_stop;
-  bool started = false, in_output_write = false, stopping = false, in_short_call = false, in_failed_call = false;
+  bool started = false, in_output_write = false, stopping = false, in_short_call = false, in_failed_call = false,
+       holding_at_return = false;
   int held_calls_seen = 0, short_calls_seen = 0, failing_calls_seen = 0;
   unsigned long long last_call = 0;
   // After a failed close: the descriptor it closed, until a call gives it out again.
@@ -417,11 +419,13 @@ void trace(pid_t pid, const Setup& setup, const std::string& folder, Run& result
                         (hold.path.empty() || names_path(pid, info.entry.args[0], hold.path) ||
                          names_path(pid, info.entry.args[1], hold.path));
         const bool stop_line = stopping && entry && info.entry.nr == SYS_write && info.entry.args[0] == STDERR_FILENO;
-        if (hold.at != 0 && named && on && ++held_calls_seen == hold.at) {
+        if ((hold.at != 0 && named && on && ++held_calls_seen == hold.at && !hold.at_return) || (exit && holding_at_return)) {
           result.held = true;
           if (hold.action) hold.action(static_cast<int>(pid), folder);
           let_go();
           return;
+        } else if (entry && hold.at != 0 && held_calls_seen == hold.at && hold.at_return && named && on) {
+          holding_at_return = true;
         } else if (stop_line || (!stopping && exit && in_output_write)) {
           // Sent while it is stopped, the signal is the first thing it meets
           // when it runs on; untraced from here, as LeakSanitizer needs. With
@@ -668,6 +672,7 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   } else {
     finish(pid, result, deadline());
   }
+  if (setup.after_end) setup.after_end();
   if (input_writer >= 0) ::close(input_writer);
   if (output_reader >= 0) ::close(output_reader);
   if (caller_lock >= 0) ::close(caller_lock);
@@ -709,6 +714,64 @@ TwoRuns run_two_at_once(const std::string& program, const std::string& name, con
   return runs;
 }
 
+void start_beside(Beside& beside, const std::string& program, const std::string& name, const std::string& work,
+                  const Setup& setup) {
+  beside.thread = std::thread([&beside, program, name, work, setup] {
+    try {
+      const Folder folder = {work.substr(0, work.rfind('/')), work};
+      const pid_t pid = start(program, name, folder, setup, "beside");
+      beside.pid = static_cast<int>(pid);
+      if (traced(setup)) {
+        trace(pid, setup, folder.work, beside.run, deadline());
+      } else {
+        finish(pid, beside.run, deadline());
+      }
+      collect(folder, name, "beside", beside.run);
+    } catch (const std::exception& failure) {
+      beside.run.error = std::string("the harness failed: ") + failure.what();
+    }
+  });
+}
+
+void finish_beside(Beside& beside) {
+  if (beside.thread.joinable()) beside.thread.join();
+}
+
+// A file of /proc, which has no size to read up to.
+std::string read_proc(int pid, const char* file) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char bytes[512];
+  const ssize_t length = ::read(fd, bytes, sizeof bytes);
+  ::close(fd);
+  return length > 0 ? std::string(bytes, static_cast<std::size_t>(length)) : "";
+}
+
+bool ended(int pid) {
+  const std::string stat = read_proc(pid, "stat");
+  const std::size_t state = stat.rfind(')');
+  return state == std::string::npos || state + 2 >= stat.size() || stat[state + 2] == 'Z' || stat[state + 2] == 'X';
+}
+
+bool sleeps_in(int pid, const std::vector<long>& calls) {
+  const std::string call = read_proc(pid, "syscall");
+  if (call.empty() || call[0] < '0' || call[0] > '9') return false;
+  const std::string stat = read_proc(pid, "stat");
+  const std::size_t state = stat.rfind(')');
+  return state != std::string::npos && state + 2 < stat.size() && stat[state + 2] == 'S' &&
+         std::find(calls.begin(), calls.end(), std::strtol(call.c_str(), nullptr, 10)) != calls.end();
+}
+
+bool wait_until(const std::function<bool()>& done) {
+  const Clock::time_point until = deadline();
+  while (!done()) {
+    if (Clock::now() >= until) return false;
+    sleep_a_millisecond();
+  }
+  return true;
+}
+
 std::string unsupported(const Setup& setup) {
   if (setup.input_slot == InputSlot::held_unshared) {
     return "POSIX has no share modes: a file another process holds open can always be opened";
@@ -722,6 +785,7 @@ std::string unsupported(const Setup& setup) {
 #if defined(PROGRAM_EMULATOR_NAME)
   if (setup.address_space_limit != 0) return "an address-space limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
   if (setup.open_files_limit != 0) return "an open-files limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
+  if (setup.stack_limit != 0) return "a stack limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
   if (!setup.tracer.empty()) return "a tracer would trace " PROGRAM_EMULATOR_NAME ", which runs the program, and not the program's own calls";
   if (setup.short_count.count != 0) return PROGRAM_EMULATOR_NAME " offers no ptrace to cut a call's count with";
   if (setup.hold.at != 0 || setup.record_calls) return PROGRAM_EMULATOR_NAME " offers no ptrace to hold the program at a call with";

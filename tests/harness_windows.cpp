@@ -416,6 +416,7 @@ std::string unsupported(const Setup& setup) {
   }
   if (setup.file_size_limit != 0) return "Windows has no file-size limit for a process";
   if (setup.address_space_limit != 0) return "Windows has no address-space limit for a process";
+  if (setup.stack_limit != 0) return "Windows sets a program's stack in its executable, not by a limit";
   if (setup.open_files_limit != 0) return "Windows has no limit on a process's open files to set";
   if (setup.caller_lock != CallerLock::none) {
     return "Windows has one kind of file lock, LockFileEx, which the runs take themselves: a caller's lock on "

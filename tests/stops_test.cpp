@@ -16,6 +16,7 @@ TEST(Stops, NotOnWindows) { GTEST_SKIP() << "signals and ptrace are POSIX's"; }
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -204,33 +205,45 @@ TEST_P(Stops, LinksToNoFileElsewhere) {
 }
 
 // Races on purpose: the run is held at a call while names change under it.
-// It never removes, empties or writes a file that it did not create or open.
+// It never removes, empties or writes a file that it did not create or open,
+// and never removes one that another may have written into.
 TEST_P(Stops, NamesChangedUnderTheRun) {
   const Program& p = GetParam();
   const std::string in = std::string(p.name) + ".in", out = std::string(p.name) + ".out";
   const std::string same_file = std::string(p.name) + ": " + in + " and " + out + " are the same file\n";
   // An output and an input that share a missing target: held at a call, with
   // a name changed there, the run refuses and leaves the folder as the
-  // change made it.
+  // change made it. A run that removes nothing never reaches a removal, and
+  // the change is not made.
   struct Row {
     const char* what;
     std::vector<long> calls;  // held at the first of these whose path is `path`, when set;
     std::string path;         // none: at the removal's checks, found in a recorded run
     std::function<void(int, const std::string&)> action;
     Entries changed;          // the entries the change makes, over the set-up's
+    bool at_a_removal;        // held at a removal, which a sound run need not make
   };
   const Row rows[] = {
       {"the folder link of the created file retargeted at its removal", removals, "",
-       [](int, const std::string& folder) { relink(folder, "here", "b"); }, {{"here", "-> b"}}},
+       [](int, const std::string& folder) { relink(folder, "here", "b"); }, {{"here", "-> b"}}, true},
+      {"a producer writing through the input once the run has found it the same file", removals, "",
+       [&](int, const std::string& folder) { write_into(folder + "/" + in, "written through the input\n"); },
+       {{"a/shared", "written through the input\n"}}, true},
+      {"another's whole file renamed onto the shared name once the run has found it the same file", removals, "",
+       [](int, const std::string& folder) {
+         write_into(folder + "/a/another", "23 bytes, renamed here\n");
+         ASSERT_EQ(::rename((folder + "/a/another").c_str(), (folder + "/a/shared").c_str()), 0);
+       },
+       {{"a/shared", "23 bytes, renamed here\n"}}, true},
       {"the created file written by another while the run looks the input up", path_lookups, in,
        [](int, const std::string& folder) { write_into(folder + "/a/shared", "written meanwhile\n"); },
-       {{"a/shared", "written meanwhile\n"}}},
+       {{"a/shared", "written meanwhile\n"}}, false},
       {"the created file replaced by another's empty file as the run checks it before removing it", {}, "",
        [](int, const std::string& folder) {
          write_into(folder + "/a/another", "");
          ASSERT_EQ(::rename((folder + "/a/another").c_str(), (folder + "/a/shared").c_str()), 0);
        },
-       {{"a/shared", ""}}},
+       {{"a/shared", ""}}, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -242,12 +255,12 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
       const harness::Run normal = harness::run(p.path, p.name, setup);
       SKIP_IF_NOT_TRACED(normal);
       // The removal's checks, the output's status and the name's, come just
-      // before its unlinkat.
+      // before its unlinkat; a run that removes nothing has none.
       std::size_t removal = 0;
       for (std::size_t i = 2; i < normal.calls.size() && removal == 0; ++i) {
         if (normal.calls[i] == SYS_unlinkat) removal = i;
       }
-      ASSERT_NE(removal, 0u) << "no unlinkat in the run";
+      if (removal == 0) continue;
       setup.record_calls = false;
       setup.hold.at = static_cast<int>(removal) - 1;
     } else {
@@ -259,13 +272,56 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
     SKIP_IF_UNSUPPORTED(setup);
     const harness::Run run = harness::run(p.path, p.name, setup);
     SKIP_IF_NOT_TRACED(run);
-    EXPECT_TRUE(run.held);
+    if (!row.at_a_removal) {
+      EXPECT_TRUE(run.held);
+    }
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.error, same_file);
     Entries expected = {{out, "-> here/shared"}, {in, "-> here/shared"}, {"here", "-> a"}, {"a", "/"},
                         {"b", "/"}, {"b/shared", "another's file\n"}};
-    for (const auto& [path, entry] : row.changed) expected[path] = entry;
+    if (run.held) {
+      for (const auto& [path, entry] : row.changed) expected[path] = entry;
+    }
     EXPECT_EQ(run.entries, expected);
+  }
+  // Into a folder, with no input: held where the run creates the file at the
+  // chain's end, names change. Every file it creates is checked like the
+  // first: one the input's chain has been pointed at meanwhile is refused
+  // and left, empty, as another may have opened it, and the line says so;
+  // a chain pointed at the missing input, after another's file came at its
+  // end, is refused with nothing created.
+  struct CreateRow {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // made at the create
+    bool file_came;                                          // another's file made at the chain's end there
+    std::string error;
+    Entries entries;  // the folder after the run
+  };
+  const CreateRow create_rows[] = {
+      {"the input pointed at the chain's end as the run creates it", {{in, "folder/answer"}}, false,
+       std::string(p.name) + ": " + in + " and " + out + " are the same file; the file created for " + out + " is left empty\n",
+       {{out, "-> folder/answer"}, {in, "-> folder/answer"}, {"folder", "/"}, {"folder/answer", ""}}},
+      {"another's file at the chain's end and the chain pointed at the missing input", {{out, in}}, true,
+       same_file, {{out, "-> " + in}, {"folder", "/"}, {"folder/answer", "another's file\n"}}},
+  };
+  for (const CreateRow& row : create_rows) {
+    SCOPED_TRACE(row.what);
+    harness::Setup setup;
+    setup.output = OutputSlot::link_into_folder;
+    setup.hold.calls = {SYS_openat};
+    setup.hold.path = "answer";
+    setup.hold.at = 1;
+    setup.hold.action = [&row](int, const std::string& folder) {
+      if (row.file_came) write_into(folder + "/folder/answer", "another's file\n");
+      for (const auto& [name, target] : row.links) relink(folder, name, target);
+    };
+    SKIP_IF_UNSUPPORTED(setup);
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    SKIP_IF_NOT_TRACED(run);
+    EXPECT_TRUE(run.held);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, row.error);
+    EXPECT_EQ(run.entries, row.entries);
   }
   {
     SCOPED_TRACE("the old output replaced by a link to the input as the run empties it");
@@ -291,6 +347,248 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
     plain_setup.input = p.small;
     const harness::Run plain = harness::run(p.path, p.name, plain_setup);
     EXPECT_EQ(run.entries.at("opened"), plain.output) << "the answer goes into the file the run opened";
+  }
+}
+
+// ---- Two runs at once in one folder, each held at a call.
+
+const std::vector<long> lock_waits = {
+#ifdef SYS_fcntl
+    SYS_fcntl,
+#endif
+#ifdef SYS_fcntl64
+    SYS_fcntl64,
+#endif
+};
+
+// Puts `bytes` in `path` in one step, as a caller replaces an input.
+void replace_file(const std::string& path, const std::string& bytes) {
+  write_into(path + ".next", bytes);
+  ASSERT_EQ(::rename((path + ".next").c_str(), path.c_str()), 0);
+}
+
+// What a run of the program with `input` alone writes.
+std::string answer_to(const Program& p, const std::string& input) {
+  harness::Setup setup;
+  setup.input = input;
+  const harness::Run run = harness::run(p.path, p.name, setup);
+  EXPECT_EQ(run.status, 0) << run.error;
+  return run.output;
+}
+
+// A run that created the output is stopped before its same-file check has
+// passed, while a second run has opened that file, locked and emptied it:
+// the second still ends with its whole answer under the output's name.
+TEST_P(Stops, StoppedBeforeItsCheckBesideARunThatHoldsTheFile) {
+  const Program& p = GetParam();
+  const std::string out = std::string(p.name) + ".out";
+  harness::Beside second;
+  std::atomic<bool> second_held{false};
+  std::atomic<int> first_pid{0};
+  harness::Setup second_setup;
+  second_setup.hold.calls = truncations;
+  second_setup.hold.at = 1;
+  second_setup.hold.at_return = true;
+  second_setup.hold.action = [&](int, const std::string&) {
+    second_held = true;
+    harness::wait_until([&] { return first_pid != 0 && harness::ended(first_pid); });
+  };
+  harness::Setup setup;
+  setup.input = p.small;
+  // Held once its create of the output has returned: the first open finds
+  // no file, the second makes it.
+  setup.hold.calls = {SYS_openat};
+  setup.hold.path = out;
+  setup.hold.at = 2;
+  setup.hold.at_return = true;
+  setup.hold.action = [&](int pid, const std::string& folder) {
+    first_pid = pid;
+    harness::start_beside(second, p.path, p.name, folder, second_setup);
+    EXPECT_TRUE(harness::wait_until([&] { return second_held || (second.pid != 0 && harness::ended(second.pid)); }));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  };
+  setup.after_end = [&] { harness::finish_beside(second); };
+  SKIP_IF_UNSUPPORTED(setup);
+  const harness::Run first = harness::run(p.path, p.name, setup);
+  SKIP_IF_NOT_TRACED(first);
+  EXPECT_TRUE(first.held);
+  EXPECT_TRUE(second.run.held);
+  EXPECT_EQ(first.signal, SIGTERM);
+  EXPECT_EQ(first.error, std::string(p.name) + ": stopped by SIGTERM; the file created for " + out + " is left empty\n");
+  EXPECT_EQ(second.run.status, 0) << second.run.error;
+  EXPECT_TRUE(first.output_exists) << "the second run ended with status 0 and no " << out;
+  EXPECT_EQ(first.output, answer_to(p, p.small));
+}
+
+// A run's system calls as a recorded run lists them, and the index of its
+// first own one, where it and a --version run part.
+struct Calls {
+  std::vector<long> numbers, first_arguments;
+  std::size_t own = 0;
+  bool traced = true;
+};
+Calls calls_of(const Program& p, harness::Setup setup) {
+  setup.record_calls = true;
+  Calls calls;
+  const harness::Run run = harness::run(p.path, p.name, setup);
+  calls.traced = run.status != harness::cannot_trace;
+  calls.numbers = run.calls;
+  calls.first_arguments = run.first_arguments;
+  setup.args = {"--version"};
+  const harness::Run version = harness::run(p.path, p.name, setup);
+  while (calls.own < run.calls.size() && calls.own < version.calls.size() && run.calls[calls.own] == version.calls[calls.own]) {
+    ++calls.own;
+  }
+  return calls;
+}
+
+// The output is the first file a run opens, on the lowest free descriptor.
+constexpr long output_descriptor = 3;
+
+// The first run holds its lock with its whole answer written, at its exit,
+// when the second starts; a long answer then a short one, and the reverse.
+// The second waits for the lock before it empties anything, and the output
+// ends holding its whole answer alone.
+TEST_P(Stops, TwoRunsInEitherOrder) {
+  const Program& p = GetParam();
+  const std::string in = std::string(p.name) + ".in", out = std::string(p.name) + ".out";
+  for (const auto& order : {std::pair(p.input, p.small), std::pair(p.small, p.input)}) {
+    const std::string &first_input = order.first, &second_input = order.second;
+    SCOPED_TRACE(first_input.size() > second_input.size() ? "the longer answer first" : "the shorter answer first");
+    const std::string first_answer = answer_to(p, first_input), second_answer = answer_to(p, second_input);
+    harness::Beside second;
+    std::atomic<int> first_pid{0};
+    std::atomic<bool> emptied_beside_the_first{false};
+    std::string at_the_first_end, at_the_second_emptying;
+    harness::Setup second_setup;
+    second_setup.hold.calls = truncations;
+    second_setup.hold.at = 1;
+    second_setup.hold.action = [&](int, const std::string& folder) {
+      emptied_beside_the_first = !harness::ended(first_pid);
+      at_the_second_emptying = harness::read_file(folder + "/" + out);
+    };
+    harness::Setup setup;
+    setup.input = first_input;
+    setup.hold.calls = {SYS_exit_group};
+    setup.hold.at = 1;
+    setup.hold.action = [&](int pid, const std::string& folder) {
+      first_pid = pid;
+      at_the_first_end = harness::read_file(folder + "/" + out);
+      replace_file(folder + "/" + in, second_input);
+      harness::start_beside(second, p.path, p.name, folder, second_setup);
+      EXPECT_TRUE(harness::wait_until(
+          [&] { return second.pid != 0 && (harness::sleeps_in(second.pid, lock_waits) || harness::ended(second.pid)); }));
+    };
+    setup.after_end = [&] { harness::finish_beside(second); };
+    SKIP_IF_UNSUPPORTED(setup);
+    const harness::Run first = harness::run(p.path, p.name, setup);
+    SKIP_IF_NOT_TRACED(first);
+    EXPECT_TRUE(first.held);
+    EXPECT_EQ(first.status, 0) << first.error;
+    EXPECT_EQ(at_the_first_end, first_answer);
+    EXPECT_FALSE(emptied_beside_the_first) << "the second run emptied the output while the first held its lock";
+    EXPECT_EQ(at_the_second_emptying, first_answer);
+    EXPECT_EQ(second.run.status, 0) << second.run.error;
+    EXPECT_EQ(first.output, second_answer);
+  }
+}
+
+// A stop of either run at each call of the other. The second run, stopped
+// while the first is held at any of its calls, leaves the first's answer
+// whole. The first, stopped once it has written its answer while the
+// second is held at any of its calls, leaves the output empty, and the
+// second then writes its whole answer there; a long answer then a short
+// one, and the reverse.
+TEST_P(Stops, TwoRunsEachStoppedAtEveryCallOfTheOther) {
+  const Program& p = GetParam();
+  const std::string in = std::string(p.name) + ".in", out = std::string(p.name) + ".out";
+  const std::string stopped = std::string(p.name) + ": stopped by SIGTERM";
+  {
+    SCOPED_TRACE("the second stopped at each call of the first");
+    harness::Setup first_setup;
+    first_setup.input = p.input;
+    harness::Setup recorded = first_setup;
+    recorded.record_calls = true;
+    SKIP_IF_UNSUPPORTED(recorded);
+    const Calls first_calls = calls_of(p, first_setup);
+    if (!first_calls.traced) GTEST_SKIP() << "ptrace is not allowed here";
+    const std::string answer = answer_to(p, p.input);
+    for (std::size_t call = first_calls.own + 1; call <= first_calls.numbers.size(); ++call) {
+      harness::Beside second;
+      harness::Setup setup = first_setup;
+      setup.hold.at = static_cast<int>(call);
+      setup.hold.action = [&](int, const std::string& folder) {
+        harness::start_beside(second, p.path, p.name, folder, {});
+        harness::wait_until(
+            [&] { return second.pid != 0 && (harness::sleeps_in(second.pid, lock_waits) || harness::ended(second.pid)); });
+        ::kill(second.pid, SIGTERM);
+        harness::wait_until([&] { return harness::ended(second.pid); });
+      };
+      setup.after_end = [&] { harness::finish_beside(second); };
+      const harness::Run first = harness::run(p.path, p.name, setup);
+      if (!first.held) continue;
+      const std::string at = "at call " + std::to_string(call) + " (number " + std::to_string(first_calls.numbers[call - 1]) + ")";
+      EXPECT_EQ(first.status, 0) << at << ": " << first.error;
+      EXPECT_EQ(first.output, answer) << at;
+      const bool second_sound = (second.run.status == 0 && second.run.error.empty()) ||
+                                (second.run.signal == SIGTERM && second.run.error.compare(0, stopped.size(), stopped) == 0);
+      EXPECT_TRUE(second_sound) << at << ": status " << second.run.status << ", signal " << second.run.signal << ", \""
+                                << second.run.error << "\"";
+    }
+  }
+  for (const auto& order : {std::pair(p.input, p.small), std::pair(p.small, p.input)}) {
+    const std::string &first_input = order.first, &second_input = order.second;
+    SCOPED_TRACE(std::string("the first stopped at each call of the second, ") +
+                 (first_input.size() > second_input.size() ? "the longer answer first" : "the shorter answer first"));
+    const std::string first_answer = answer_to(p, first_input), second_answer = answer_to(p, second_input);
+    harness::Setup first_setup;
+    first_setup.input = first_input;
+    const Calls first_calls = calls_of(p, first_setup);
+    // Held at the close of its output, once its answer is whole: the last
+    // close of that descriptor number, counted from the start as the hold
+    // counts.
+    int output_closes = 0;
+    for (std::size_t i = 0; i < first_calls.numbers.size(); ++i) {
+      if (first_calls.numbers[i] == SYS_close && first_calls.first_arguments[i] == output_descriptor) ++output_closes;
+    }
+    ASSERT_GT(output_closes, 0);
+    harness::Setup alone;
+    alone.input = second_input;
+    alone.output = OutputSlot::old_file;
+    alone.old_output = first_answer;
+    const Calls second_calls = calls_of(p, alone);
+    for (std::size_t call = second_calls.own + 1; call <= second_calls.numbers.size(); ++call) {
+      harness::Beside second;
+      std::atomic<int> first_pid{0};
+      std::atomic<bool> second_held{false};
+      harness::Setup second_setup;
+      second_setup.hold.at = static_cast<int>(call);
+      second_setup.hold.action = [&](int, const std::string&) {
+        second_held = true;
+        harness::wait_until([&] { return harness::ended(first_pid); });
+      };
+      harness::Setup setup = first_setup;
+      setup.hold.calls = {SYS_close};
+      setup.hold.first_argument = output_descriptor;
+      setup.hold.at = output_closes;
+      setup.hold.action = [&](int pid, const std::string& folder) {
+        first_pid = pid;
+        replace_file(folder + "/" + in, second_input);
+        harness::start_beside(second, p.path, p.name, folder, second_setup);
+        harness::wait_until([&] {
+          return second_held || (second.pid != 0 && (harness::sleeps_in(second.pid, lock_waits) || harness::ended(second.pid)));
+        });
+        ::kill(pid, SIGTERM);
+      };
+      setup.after_end = [&] { harness::finish_beside(second); };
+      const harness::Run first = harness::run(p.path, p.name, setup);
+      const std::string at = "at call " + std::to_string(call) + " (number " + std::to_string(second_calls.numbers[call - 1]) + ")";
+      EXPECT_TRUE(first.held) << at;
+      EXPECT_EQ(first.signal, SIGTERM) << at << ": status " << first.status;
+      EXPECT_EQ(first.error, stopped + "; " + out + " left empty\n") << at;
+      EXPECT_EQ(second.run.status, 0) << at << ": " << second.run.error;
+      EXPECT_EQ(first.output, second_answer) << at;
+    }
   }
 }
 

@@ -224,6 +224,27 @@ TEST_P(Surroundings, EveryAddressSpaceLimitItStartsUnder) {
   EXPECT_GT(started, 0);
 }
 
+// Under a 16 KiB stack, the least a shell's ulimit -s sets, every run
+// answers. The system starts the stack at a random offset, so a frame too
+// large for the limit crashes some runs and not others: 50 runs. The
+// environment's strings are on that stack too, so the runs start with none,
+// as under env -i, whatever the test's own.
+TEST_P(Surroundings, SmallStack) {
+  if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer's frames need more stack than the limit leaves";
+  const Program& p = GetParam();
+  harness::Setup setup;
+  setup.input = p.small_input;
+  setup.stack_limit = 16 << 10;
+  setup.bare_environment = true;
+  SKIP_IF_UNSUPPORTED(setup);
+  int answered = 0;
+  for (int i = 0; i < 50; ++i) {
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    if (run.status == 0 && run.signal == 0 && run.error.empty() && run.output == p.small_answer) ++answered;
+  }
+  EXPECT_EQ(answered, 50);
+}
+
 TEST_P(Surroundings, TwoRunsAtOnceNeverMixTheirAnswers) {
   const Program& p = GetParam();
   harness::TwoRuns runs = harness::run_two_at_once(p.path, p.name, p.small_input, p.large_input());

@@ -114,9 +114,8 @@ std::size_t first_own_call(const std::vector<Call>& run, const std::vector<Call>
 // ---- The programs and their set-ups.
 
 // The last two make the run look through chains of links: one into the
-// missing input, refused with nothing created, and one onto the same missing
-// file as the input, which the run creates, finds to be the input and
-// removes again.
+// missing input, and one onto the same missing file as the input, both
+// refused with nothing created.
 enum class Kind { answer, refused, no_input, old_longer, link_to_input, chain_to_missing_input, shares_missing_target };
 
 struct Scenario {
@@ -408,6 +407,59 @@ TEST_P(SystemFailures, OutputThatCannotBeEmptied) {
   }
 }
 
+// A stop once the whole answer is written, at the output's close, whose
+// handler's own calls fail: its emptying, or the write of its line. The
+// line says what happened, never an emptying that did not; without a line
+// the output is still emptied; and the run ends by the signal either way.
+TEST_P(SystemFailures, StopHandlersOwnCallsFail) {
+  SKIP_WITHOUT_STRACE();
+  const Program& p = GetParam();
+  const std::string output = std::string(p.name) + ".out";
+  harness::Setup setup;
+  setup.input = p.small;
+  setup.output = OutputSlot::old_file;
+  setup.old_output = old_output;
+  const Recorded recorded = record(p.path, p.name, setup);
+  ASSERT_EQ(recorded.run.status, 0) << recorded.run.error;
+  long descriptor = -1;
+  const Call* close = nullptr;
+  int writes = 0, truncations = 0;
+  std::string truncate = "ftruncate";  // ftruncate64 on a 32-bit target
+  for (std::size_t i = recorded.own; i < recorded.calls.size() && !close; ++i) {
+    const Call& call = recorded.calls[i];
+    if (descriptor < 0 && call.name.compare(0, 4, "open") == 0 && call.path() == output) descriptor = call.value();
+    if (descriptor >= 0 && call.name == "close" && call.first_argument() == std::to_string(descriptor)) close = &call;
+    if (call.name == "write") ++writes;
+    if (call.name.find("truncate") != std::string::npos) ++truncations, truncate = call.name;
+  }
+  ASSERT_NE(close, nullptr) << "no close of the output in:\n" << recorded.run.log;
+  ASSERT_EQ(truncations, 1) << recorded.run.log;
+  const std::string stop = "inject=close:signal=SIGTERM:when=" + std::to_string(close->occurrence);
+  struct Row {
+    const char* what;
+    std::string failure;  // strace's injection into the handler's call
+    std::string line;
+    std::string output;
+  };
+  const std::string stopped = std::string(p.name) + ": stopped by SIGTERM";
+  const Row rows[] = {
+      {"the emptying fails", "inject=" + truncate + ":error=EIO:when=2", stopped + "; cannot empty " + output + "\n",
+       recorded.run.output},
+      {"the line's write fails", "inject=write:error=EIO:when=" + std::to_string(writes + 1), "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    harness::Setup failing = setup;
+    failing.tracer = strace_words({"-o", "@log", "-e", "trace=close,write," + truncate, "-e", stop, "-e", row.failure});
+    const harness::Run run = harness::run(p.path, p.name, failing);
+    EXPECT_EQ(run.signal, SIGTERM) << "status " << run.status << "\n" << run.log;
+    EXPECT_EQ(run.error, row.line);
+    EXPECT_TRUE(run.output_exists);
+    EXPECT_EQ(run.output, row.output);
+    EXPECT_EQ(run.input, p.small);
+  }
+}
+
 // ---- The sweep.
 
 // The errors each call can plausibly return, as strace names them; a call not
@@ -495,8 +547,9 @@ std::string unsound(const harness::Run& run, const Expected& e, bool cannot_answ
     return "the input was changed" + lines;
   }
   // Through chains of links, the run leaves every name as it found it, but
-  // a created file whose removal failed, which its line names.
-  const bool said_unremoved = run.error.find("; cannot remove the file created for " + e.name + ".out: ") != std::string::npos;
+  // a created file that it left or could not remove, which its line names.
+  const bool said_unremoved = run.error.find("; cannot remove the file created for " + e.name + ".out: ") != std::string::npos ||
+                              run.error.find("; the file created for " + e.name + ".out is left empty") != std::string::npos;
   if (linked && run.entries != e.normal.entries && !said_unremoved) {
     return "the folder was left otherwise than the run without a failure leaves it" + lines;
   }
