@@ -457,27 +457,31 @@ TEST_P(Stops, TwoRunsInEitherOrder) {
     SCOPED_TRACE(first_input.size() > second_input.size() ? "the longer answer first" : "the shorter answer first");
     const std::string first_answer = answer_to(p, first_input), second_answer = answer_to(p, second_input);
     harness::Beside second;
-    std::atomic<int> first_pid{0};
+    // Whether the first is still held: until it is let go it cannot reach
+    // its exit, which gives up its lock. (Whether it has ended tells less:
+    // an exiting process gives up its files before it is seen to end.)
+    std::atomic<bool> first_held{false};
     std::atomic<bool> emptied_beside_the_first{false};
     std::string at_the_first_end, at_the_second_emptying;
     harness::Setup second_setup;
     second_setup.hold.calls = truncations;
     second_setup.hold.at = 1;
     second_setup.hold.action = [&](int, const std::string& folder) {
-      emptied_beside_the_first = !harness::ended(first_pid);
+      emptied_beside_the_first = first_held.load();
       at_the_second_emptying = harness::read_file(folder + "/" + out);
     };
     harness::Setup setup;
     setup.input = first_input;
     setup.hold.calls = {SYS_exit_group};
     setup.hold.at = 1;
-    setup.hold.action = [&](int pid, const std::string& folder) {
-      first_pid = pid;
+    setup.hold.action = [&](int, const std::string& folder) {
+      first_held = true;
       at_the_first_end = harness::read_file(folder + "/" + out);
       replace_file(folder + "/" + in, second_input);
       harness::start_beside(second, p.path, p.name, folder, second_setup);
       EXPECT_TRUE(harness::wait_until(
           [&] { return second.pid != 0 && (harness::sleeps_in(second.pid, lock_waits) || harness::ended(second.pid)); }));
+      first_held = false;
     };
     setup.after_end = [&] { harness::finish_beside(second); };
     SKIP_IF_UNSUPPORTED(setup);
