@@ -28,6 +28,7 @@ foreach(program IN ITEMS haircut roads)
   endforeach()
 endforeach()
 if(changed)
-  message(FATAL_ERROR "copy_layers.cmake rewrote what layers.alike accepts:${changed}")
+  message(FATAL_ERROR "haircut's and roads' copies of brief's layers are behind brief's:${changed}; "
+    "write them with `cmake -P cmake/copy_layers.cmake` in the source folder, then look at `git diff haircut roads`")
 endif()
 message(STATUS "copy_layers.cmake leaves alike layers as they are")

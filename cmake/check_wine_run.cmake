@@ -59,7 +59,7 @@ foreach(case IN LISTS cases)
     file(STRINGS "${work}/prefix/retries.log" lines)
     list(LENGTH lines logged)
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env "WINESERVER=${SCRATCH}/wineserver" sh "${WINE_RUN}" "${work}/prefix" --stop
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "WINE=${fake_wine}" "WINESERVER=${SCRATCH}/wineserver" sh "${WINE_RUN}" "${work}/prefix" --stop
     OUTPUT_VARIABLE stopped)
   set(shown "")
   if(then STREQUAL "refusal" AND NOT err STREQUAL "brief: brief.in: input limit violated\n")
