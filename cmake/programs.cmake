@@ -117,3 +117,21 @@ function(program_flags target)
   target_compile_options(${target} PRIVATE ${compile_options})
   target_link_options(${target} PRIVATE ${link_options})
 endfunction()
+
+# failing_calls_build(<program> <source>...): the program again, for the
+# Windows failure tests alone and never installed, as
+# failing-calls/<program>.exe: its Windows calls go through the stand-ins of
+# tests/failing_calls_windows.h, which the tests make fail. Nothing on other
+# systems, or without the tests. The target, <program>_failing_calls, gets
+# the program's own compile definitions from the caller.
+function(failing_calls_build program)
+  if(NOT WIN32 OR NOT BUILD_TESTING)
+    return()
+  endif()
+  add_executable(${program}_failing_calls ${ARGN})
+  target_compile_definitions(${program}_failing_calls PRIVATE BATCHTOOLS_FAILING_CALLS)
+  target_include_directories(${program}_failing_calls PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  set_target_properties(${program}_failing_calls PROPERTIES
+    OUTPUT_NAME ${program}
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/failing-calls)
+endfunction()
