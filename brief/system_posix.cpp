@@ -279,14 +279,13 @@ int ends_at_input(const char* input, bool& same, bool& about_input) {
   struct stat output_folder, input_folder;
   error = look_up_folder(output_end, output_base, output_folder);
   if (error != 0) return error == ENOENT ? 0 : error;
-  const std::size_t base_length = std::strlen(output_base);
   about_input = true;
   error = look_up_folder(input_end, input_base, input_folder);
   if (error != 0) return error == ENOENT ? 0 : error;
   about_input = false;
   // output_base points into output_end, which split_path does not change.
-  same = std::strlen(input_base) == base_length && std::strcmp(input_base, output_base) == 0 &&
-         input_folder.st_dev == output_folder.st_dev && input_folder.st_ino == output_folder.st_ino;
+  same = std::strcmp(input_base, output_base) == 0 && input_folder.st_dev == output_folder.st_dev &&
+         input_folder.st_ino == output_folder.st_ino;
   return 0;
 }
 

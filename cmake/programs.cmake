@@ -121,9 +121,10 @@ endfunction()
 # failing_calls_build(<program> <source>...): the program again, for the
 # Windows failure tests alone and never installed, as
 # failing-calls/<program>.exe: its Windows calls go through the stand-ins of
-# tests/failing_calls_windows.h, which the tests make fail. Nothing on other
-# systems, or without the tests. The target, <program>_failing_calls, gets
-# the program's own compile definitions from the caller.
+# tests/failing_calls_windows.h, which the tests make fail. Built with the
+# program's flags (program_flags); nothing on other systems, or without the
+# tests. The target, <program>_failing_calls, gets the program's own compile
+# definitions from the caller.
 function(failing_calls_build program)
   if(NOT WIN32 OR NOT BUILD_TESTING)
     return()
@@ -134,4 +135,5 @@ function(failing_calls_build program)
   set_target_properties(${program}_failing_calls PROPERTIES
     OUTPUT_NAME ${program}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/failing-calls)
+  program_flags(${program}_failing_calls)
 endfunction()

@@ -30,9 +30,9 @@ void hold_stops();
 // is followed to its end and the file created there; where it ends where
 // the input's own chain ends (POSIX systems), nothing is created, `fd` stays
 // -1 and `is_input` is set; a failure with `is_input` set is a question about
-// the input that the system could not answer, nothing created. A file this run created is the run's to remove
-// or leave on every way out (a failure, a refusal, a stop) until
-// keep_created.
+// the input that the system could not answer, nothing created. A file this
+// run created is the run's to remove or leave on every way out (a failure, a
+// refusal, a stop) until keep_created.
 int open_output(const char* name, const char* input, int& fd, bool& is_input);
 // The output is not the input: a file open_output created stays, as the
 // output.

@@ -24,8 +24,8 @@
 //  8. Close, which may report the last write's failure; the output is still
 //     held until it has succeeded.
 // Every failure goes through fail(), which empties a held output, or says
-// what became of the file the run created, and says why in one line; from that line on no
-// stop ends the run. A stopping signal does the same in the system layer.
+// what became of the file the run created, and says why in one line; from
+// that line on no stop ends the run. A stopping signal does the same in the system layer.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>

@@ -160,24 +160,6 @@ Form parse(const unsigned char* run, std::size_t length, std::int32_t& value) {
   return Form::number;
 }
 
-// A refusal's message, built in fixed storage: a refusal asks for no memory.
-struct Message {
-  char text[sizeof Refusal::message];
-};
-
-// The message that `format` makes.
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-Message say(const char* format, ...) {
-  Message message;
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(message.text, sizeof message.text, format, arguments);
-  va_end(arguments);
-  return message;
-}
-
 // A run of at most longest_number bytes as a refusal quotes it, each byte
 // escaped to at most 4 ("\xff").
 struct Quoted {
@@ -265,19 +247,27 @@ struct Number {
 // cuts the input short, which may be all that is wrong with it.
 Outcome refuse(const Source& in) { return in.read_error ? Outcome::read_failed : Outcome::refused; }
 
-Outcome refuse(const Source& in, Refusal& refusal, std::int64_t line, const Message& message) {
+// The refusal at `line`, with the message that `format` makes, in the
+// refusal's own storage: a refusal asks for no memory.
+#if defined(__GNUC__)
+__attribute__((format(printf, 4, 5)))
+#endif
+Outcome refuse(const Source& in, Refusal& refusal, std::int64_t line, const char* format, ...) {
   refusal.line = line;
-  std::memcpy(refusal.message, message.text, sizeof refusal.message);
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(refusal.message, sizeof refusal.message, format, arguments);
+  va_end(arguments);
   return refuse(in);
 }
 
-Message above_capacity(const char* name, std::int32_t value) {
-  return say("%s = %" PRId32 " is above the capacity of %" PRId32, name, value, tables::capacity);
+Outcome refuse_above_capacity(const Source& in, Refusal& refusal, const Number& number, const char* name) {
+  return refuse(in, refusal, number.line, "%s = %" PRId32 " is above the capacity of %" PRId32, name, number.value, tables::capacity);
 }
 
-Message outside(std::int32_t town, std::int32_t towns) {
-  if (towns <= 0) return say("town %" PRId32 " is named, but n = %" PRId32 " leaves no towns", town, towns);
-  return say("town %" PRId32 " is outside 1..%" PRId32, town, towns);
+Outcome refuse_outside(const Source& in, Refusal& refusal, const Number& town, std::int32_t towns) {
+  if (towns <= 0) return refuse(in, refusal, town.line, "town %" PRId32 " is named, but n = %" PRId32 " leaves no towns", town.value, towns);
+  return refuse(in, refusal, town.line, "town %" PRId32 " is outside 1..%" PRId32, town.value, towns);
 }
 
 // Lines whose layout is recognised whole: bit i of each mask stands for the
@@ -513,11 +503,11 @@ template <LineReader lines>
     road_type[i] = type.value;
     // Only roads of type 0 or 1 joining two different towns ever reach the forest.
     if (static_cast<std::uint32_t>(type.value) <= 1 && a.value != b.value) {
-      if (a.value < 1 || a.value > towns) return refuse(in, refusal, a.line, outside(a.value, towns));
+      if (a.value < 1 || a.value > towns) return refuse_outside(in, refusal, a, towns);
       if (b.missing) {
-        return refuse(in, refusal, a.line, say("road %" PRId32 " is cut short by the end of the input after its first town", i));
+        return refuse(in, refusal, a.line, "road %" PRId32 " is cut short by the end of the input after its first town", i);
       }
-      if (b.value < 1 || b.value > towns) return refuse(in, refusal, b.line, outside(b.value, towns));
+      if (b.value < 1 || b.value > towns) return refuse_outside(in, refusal, b, towns);
     }
     // The rest of the last road's line would tell nothing, and may not have come yet.
     if (i < road_count) skip_line(in, p, line);
@@ -618,9 +608,9 @@ Outcome read_network(Source& in, Network& network, Refusal& refusal, Path path) 
   std::int64_t line = in.line;
   Number n, m, k;
   if (!read_number(in, p, line, n, refusal)) return refuse(in);
-  if (n.value > tables::capacity) return refuse(in, refusal, n.line, above_capacity("n", n.value));
+  if (n.value > tables::capacity) return refuse_above_capacity(in, refusal, n, "n");
   if (!read_number(in, p, line, m, refusal)) return refuse(in);
-  if (m.value > tables::capacity) return refuse(in, refusal, m.line, above_capacity("m", m.value));
+  if (m.value > tables::capacity) return refuse_above_capacity(in, refusal, m, "m");
   if (!read_number(in, p, line, k, refusal)) return refuse(in);
   network = {n.value, m.value, k.value};
   tables::use_huge_pages(n.value > m.value ? n.value : m.value);

@@ -70,9 +70,9 @@ struct Network {
 };
 
 // Reads n, m and k, then m roads into the first town, second town and type
-// tables, checking each number and each road as it comes. Returns done, refused (with `refusal` filled in) or read_failed.
-// Reads nothing after the byte that ends the m-th road's type, or k's when m
-// is at most 0.
+// tables, checking each number and each road as it comes. Returns done,
+// refused (with `refusal` filled in) or read_failed. Reads nothing after the
+// byte that ends the m-th road's type, or k's when m is at most 0.
 Outcome read_network(Source& in, Network& network, Refusal& refusal, Path path);
 
 }  // namespace roads
