@@ -1,7 +1,9 @@
 # Renders one manual page as it shows on a terminal 80 columns wide and fails
 # on any groff warning, on any line wider than 80 columns, and when the
-# sections are not the ones every page here has, in that order.
-# Usage: cmake -D TOOL_GROFF=<groff> -D PAGE=<page> -P render.cmake
+# sections are not the ones every page here has, in that order. With TEXT,
+# it then writes the page as plain text without bold or underline and with
+# CR LF line ends: the page as the Windows zip holds it.
+# Usage: cmake -D TOOL_GROFF=<groff> -D PAGE=<page> [-D TEXT=<text file>] -P render.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -26,8 +28,8 @@ execute_process(
 if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
   message(FATAL_ERROR "groff -Tascii (status ${status}) on ${PAGE}:\n${warnings}")
 endif()
-string(REPLACE ";" "\\;" text "${text}")
-string(REPLACE "\n" ";" lines "${text}")
+string(REPLACE ";" "\\;" escaped "${text}")
+string(REPLACE "\n" ";" lines "${escaped}")
 set(wide "")
 foreach(line IN LISTS lines)
   string(LENGTH "${line}" length)
@@ -44,4 +46,9 @@ list(TRANSFORM headings REPLACE "^\\.SH \"?([^\"]*)\"?$" "\\1")
 set(sections NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" DIAGNOSTICS FILES EXAMPLES "SEE ALSO")
 if(NOT headings STREQUAL sections)
   message(FATAL_ERROR "${PAGE} has the sections '${headings}', not '${sections}'")
+endif()
+
+if(DEFINED TEXT)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE "${TEXT}" "${text}")
 endif()
