@@ -84,10 +84,11 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 # The changelog's newest entry names the version; the package test holds the
-# two together. BUILDING.md comes with the README, which links to it. The
-# samples are the inputs alone (the demo's script needs the build).
-install(FILES ${BATCHTOOLS_CHANGELOG} ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/BUILDING.md
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# two together. CONVENTIONS.md and BUILDING.md come with the README, which
+# links to them, and the pages name CONVENTIONS.md. The samples are the
+# inputs alone (the demo's script needs the build).
+install(FILES ${BATCHTOOLS_CHANGELOG} ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CONVENTIONS.md
+  ${PROJECT_SOURCE_DIR}/BUILDING.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   FILES_MATCHING PATTERN "*.in")
 
