@@ -77,6 +77,8 @@ median_ms() { awk -F '\t' -v cmd="$2" '$1 == cmd { printf "%.2f", $2 * 1000 }' "
 slowest_ms() { awk -F '\t' -v cmd="$2" '$1 == cmd { printf "%.2f", $3 * 1000 }' "$1"; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# goal <a> <b> <most>: whether a / b, as ratio prints it, is at most <most>.
+goal() { awk -v a="$1" -v b="$2" -v most="$3" 'BEGIN { r = sprintf("%.2f", a / b); printf "at most %s: %s", most, (r + 0 <= most + 0 ? "met" : "missed") }'; }
 human_size() { awk -v b="$1" 'BEGIN { if (b < 10000) printf "%d B", b; else if (b < 1e6) printf "%.1f kB", b / 1e3; else printf "%.1f MB", b / 1e6 }'; }
 thousands() { awk -v a="$1" 'BEGIN { printf "%.0f k", a / 1e3 }'; }
 millions() { awk -v a="$1" 'BEGIN { printf "%.2f M", a / 1e6 }'; }

@@ -3,16 +3,16 @@
 # so as not to build a package within it.
 option(PACKAGE_TESTS "Test the package that cpack makes" ON)
 
-# cpack reads cpack_package_date.cmake as it starts: a package made without
-# SOURCE_DATE_EPOCH gets the newest changelog entry's date for it.
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_package_date.cmake)
+# cpack reads package/cpack_package_date.cmake as it starts: a package made
+# without SOURCE_DATE_EPOCH gets the newest changelog entry's date for it.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package/cpack_package_date.cmake)
 set(CPACK_BATCHTOOLS_DATE_EPOCH ${BATCHTOOLS_DATE_EPOCH})
 
 # On Windows, `cpack -G ZIP` writes batchtools-<version>-win64.zip instead:
 # the three programs, their pages as plain text, the changelog and a short
 # readme, all in one folder, the text files with CR LF line ends.
 if(WIN32)
-  include(${CMAKE_CURRENT_LIST_DIR}/windows_package.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/package/windows_package.cmake)
   return()
 endif()
 
@@ -40,9 +40,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 # Strips what CPack leaves in the programs and compresses pages and documents
 # as dh_compress does.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/stage_package.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package/stage_package.cmake)
 # Gives the archive's members the mode that dpkg-deb gives them, whatever the umask.
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/finish_package.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package/finish_package.cmake)
 set(CPACK_BATCHTOOLS_STRIP ${CMAKE_STRIP})
 
 # A cross build's package is the target's: it carries the target's Debian
@@ -51,7 +51,8 @@ set(CPACK_BATCHTOOLS_STRIP ${CMAKE_STRIP})
 # packages describe that library as, say, `libc6:arm64 (>= 2.36)`, with an
 # architecture qualifier that a package built on the target would not carry
 # and that would tie this one to a foreign C library; dpkg-shlibdeps is given
-# their entries without it, as debian/shlibs.local (see stage_package.cmake).
+# their entries without it, as debian/shlibs.local (see
+# package/stage_package.cmake).
 # dpkg-shlibdeps looks in the target's lib, and in its lib64 where it has one:
 # mips64el keeps its dynamic loader (ld.so.1, which its programs need) there.
 if(CMAKE_CROSSCOMPILING)
@@ -84,10 +85,11 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 # The changelog's newest entry names the version; the package test holds the
-# two together. BUILDING.md comes with the README, which links to it. The
-# samples are the inputs alone (the demo's script needs the build).
-install(FILES ${BATCHTOOLS_CHANGELOG} ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/BUILDING.md
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# two together. CONVENTIONS.md and BUILDING.md come with the README, which
+# links to them, and the pages name CONVENTIONS.md. The samples are the
+# inputs alone (the demo's script needs the build).
+install(FILES ${BATCHTOOLS_CHANGELOG} ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CONVENTIONS.md
+  ${PROJECT_SOURCE_DIR}/BUILDING.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   FILES_MATCHING PATTERN "*.in")
 
@@ -108,7 +110,7 @@ if(BUILD_TESTING AND PACKAGE_TESTS)
   endif()
   add_tool_test(package.deb
     TOOLS ${package_tools}
-    SCRIPT ${CMAKE_CURRENT_LIST_DIR}/check_package.cmake
+    SCRIPT ${CMAKE_CURRENT_LIST_DIR}/package/check_package.cmake
     DEFINE ${package_settings} "SCRATCH=${CMAKE_BINARY_DIR}/package-test" "SANITIZED=${sanitized}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   # Only an optimised build gets every hardening flag (see programs.cmake), and
@@ -123,7 +125,7 @@ if(BUILD_TESTING AND PACKAGE_TESTS)
   endif()
   add_tool_test(package.lintian
     TOOLS ${package_tools} lintian
-    SCRIPT ${CMAKE_CURRENT_LIST_DIR}/lint_package.cmake
+    SCRIPT ${CMAKE_CURRENT_LIST_DIR}/package/lint_package.cmake
     DEFINE ${package_settings} "SCRATCH=${CMAKE_BINARY_DIR}/package-lint" "HARDENED=${hardened}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()

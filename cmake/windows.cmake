@@ -10,14 +10,14 @@ if(ROADS_CAPACITY GREATER ROADS_WINDOWS_CAPACITY)
 endif()
 
 # Built on another system, the tests run under Wine, with a Wine prefix in
-# the build folder (see cmake/wine-run). The emulator is one program, a
+# the build folder (see tools/wine-run). The emulator is one program, a
 # script made here that names the prefix (ctest's test discovery takes no
 # emulator with arguments); a cache entry, so that the command line may name
 # another, which then gets no Wine fixture (tests/CMakeLists.txt).
 if(CMAKE_CROSSCOMPILING)
   set(wine_run "${CMAKE_BINARY_DIR}/wine-run")
   file(CONFIGURE OUTPUT "${wine_run}"
-    CONTENT "#!/bin/sh\nexec '${CMAKE_SOURCE_DIR}/cmake/wine-run' '${CMAKE_BINARY_DIR}/wine' \"$@\"\n")
+    CONTENT "#!/bin/sh\nexec '${CMAKE_SOURCE_DIR}/tools/wine-run' '${CMAKE_BINARY_DIR}/wine' \"$@\"\n")
   file(CHMOD "${wine_run}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${wine_run}" CACHE STRING "The command that runs the target's programs here")

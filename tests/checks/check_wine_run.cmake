@@ -1,5 +1,5 @@
-# cmake -D WINE_RUN=<cmake/wine-run> -D SCRATCH=<folder> -P check_wine_run.cmake
-# Holds cmake/wine-run's second start to what it is for: a run that leaves no
+# cmake -D WINE_RUN=<tools/wine-run> -D SCRATCH=<folder> -P check_wine_run.cmake
+# Holds tools/wine-run's second start to what it is for: a run that leaves no
 # trace is started again, up to twice, and each such start is logged; a run
 # that leaves any trace (a line on standard error or output, an output file)
 # ends as it ended, a failure as a failure. Wine is played by a script that
