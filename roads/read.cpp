@@ -278,6 +278,19 @@ Outcome refuse_outside(const Source& in, Refusal& refusal, const Number& town, s
   return refuse(in, refusal, town.line, "town %" PRId32 " is outside 1..%" PRId32, town.value, towns);
 }
 
+// The road tables that the reader fills, indexed by road.
+struct RoadTables {
+  std::int32_t* first_town = tables::start(tables::first_town);
+  std::int32_t* second_town = tables::start(tables::second_town);
+  std::int32_t* road_type = tables::start(tables::road_type);
+};
+
+inline void store_road(const RoadTables& roads, std::int32_t road, std::int32_t first, std::int32_t second, std::int32_t type) {
+  roads.first_town[road] = first;
+  roads.second_town[road] = second;
+  roads.road_type[road] = type;
+}
+
 // Lines whose layout is recognised whole: bit i of each mask stands for the
 // byte p[i] of a window of window_bytes bytes, which mostly holds three or
 // four lines.
@@ -421,11 +434,7 @@ struct Avx2Window {
 // buffer's spare room.
 template <typename Windows>
 [[gnu::always_inline]] inline std::int32_t read_lines(const unsigned char*& p, std::int32_t road, std::int32_t last, std::uint32_t town_limit) {
-  // The road tables, one after another: an entry's row lies at fixed
-  // distances from its first town.
-  std::int32_t* const row = tables::start(tables::first_town);
-  constexpr std::size_t second_town = (tables::second_town - tables::first_town) * tables::entries;
-  constexpr std::size_t road_type = (tables::road_type - tables::first_town) * tables::entries;
+  const RoadTables roads;
   const unsigned char* q = p;
   for (;;) {
     const Window w = Windows::window(q);
@@ -460,10 +469,7 @@ template <typename Windows>
           ((static_cast<std::uint32_t>(values[0] - 1) >= town_limit) | (static_cast<std::uint32_t>(values[1] - 1) >= town_limit))) {
         break;
       }
-      const std::size_t i = static_cast<std::size_t>(road);
-      row[i] = values[0];
-      row[second_town + i] = values[1];
-      row[road_type + i] = values[2];
+      store_road(roads, road, values[0], values[1], values[2]);
       at = next;
       ends = rest;
       ++road;
@@ -496,9 +502,7 @@ constexpr LineReader read_lines_avx2 = nullptr;
 // are read one at a time.
 template <LineReader lines>
 [[gnu::always_inline]] inline Outcome read_roads(Source& in, const Network& network, Refusal& refusal) {
-  std::int32_t* const first_town = tables::start(tables::first_town);
-  std::int32_t* const second_town = tables::start(tables::second_town);
-  std::int32_t* const road_type = tables::start(tables::road_type);
+  const RoadTables roads;
   const std::int32_t towns = network.towns;
   // A town t lies in 1..n when t - 1 is below n as unsigned numbers; with n
   // of 0 or below none does.
@@ -518,9 +522,7 @@ template <LineReader lines>
     if (!read_number(in, p, line, a, refusal) || !read_number(in, p, line, b, refusal) || !read_number(in, p, line, type, refusal)) {
       return refuse(in);
     }
-    first_town[i] = a.value;
-    second_town[i] = b.value;
-    road_type[i] = type.value;
+    store_road(roads, i, a.value, b.value, type.value);
     // Only roads of type 0 or 1 joining two different towns ever reach the forest.
     if (static_cast<std::uint32_t>(type.value) <= 1 && a.value != b.value) {
       if (a.value < 1 || a.value > towns) return refuse_outside(in, refusal, a, towns);
