@@ -24,10 +24,10 @@ struct Forest {
   void reset(std::int32_t n) const;
 
   // The root of the set that holds x. Every element on the path from x to the
-  // root is left pointing straight at the root; no set changes. Under union by
-  // rank a path over n elements has at most log2(n) of them, but any forest
-  // the tables hold is walked without recursion. Inline: roads' passes call it
-  // twice a road, and most calls end at the first or second element.
+  // root is left pointing straight at the root; no set changes. Under union
+  // by rank a path over n elements is at most log2(n) steps long, but any
+  // forest the tables hold is walked without recursion. Inline: roads' passes
+  // call it twice a road, and most calls end at the first or second element.
   std::int32_t find(std::int32_t x) const {
     // Most elements are roots or point straight at their root, which one test
     // tells (and the walks would change nothing): this saves a branch that
