@@ -1,9 +1,13 @@
-// roads' disjoint-set forest: find with path compression, unite by rank.
+// roads' disjoint-set forest: setting up its sets (find and unite are inline).
 #include "dsu.h"
 
 namespace dsu {
 
-std::int32_t* const parent = tables::start(tables::parent);
-std::int32_t* const rank = tables::start(tables::rank);
+void Forest::reset(std::int32_t n) const {
+  for (std::int32_t i = 1; i <= n; ++i) {
+    parent[i] = i;
+    rank[i] = 0;
+  }
+}
 
 }  // namespace dsu

@@ -87,23 +87,23 @@ inline std::int32_t lowest_bit(std::uint32_t mask) { return __builtin_ctz(mask);
 
 // Inlined by force, as is prefetch_parents: GCC takes a function that does
 // nothing but prefetch for one without effects, and drops its calls.
-[[gnu::always_inline]] inline void prefetch_towns(const Roads& roads, std::int32_t first, std::uint32_t mask) {
+[[gnu::always_inline]] inline void prefetch_towns(const Roads& roads, const dsu::Forest& forest, std::int32_t first, std::uint32_t mask) {
   for (; mask != 0; mask &= mask - 1) {
     const std::int32_t i = first + lowest_bit(mask);
-    prefetch(&dsu::parent[roads.first_town[i]]);
-    prefetch(&dsu::parent[roads.second_town[i]]);
+    prefetch(&forest.parent[roads.first_town[i]]);
+    prefetch(&forest.parent[roads.second_town[i]]);
   }
 }
 
 // The towns' parent entries were asked for a block ago; now the entries they
 // point to, and those roots' ranks, which unite reads.
-[[gnu::always_inline]] inline void prefetch_parents(const Roads& roads, std::int32_t first, std::uint32_t mask) {
+[[gnu::always_inline]] inline void prefetch_parents(const Roads& roads, const dsu::Forest& forest, std::int32_t first, std::uint32_t mask) {
   for (; mask != 0; mask &= mask - 1) {
     const std::int32_t i = first + lowest_bit(mask);
     for (const std::int32_t town : {roads.first_town[i], roads.second_town[i]}) {
-      const std::int32_t parent = dsu::parent[town];
-      prefetch(&dsu::parent[parent]);
-      prefetch(&dsu::rank[parent]);
+      const std::int32_t parent = forest.parent[town];
+      prefetch(&forest.parent[parent]);
+      prefetch(&forest.rank[parent]);
     }
   }
 }
@@ -113,21 +113,21 @@ inline std::int32_t lowest_bit(std::uint32_t mask) { return __builtin_ctz(mask);
 // false (the pass is complete). Inlined by force, so that what `take`
 // counts stays in registers.
 template <BlockMask block_mask, typename Take>
-[[gnu::always_inline]] inline void pass(const Roads& roads, std::int32_t type, std::int32_t road_count, Take take) {
+[[gnu::always_inline]] inline void pass(const Roads& roads, const dsu::Forest& forest, std::int32_t type, std::int32_t road_count, Take take) {
   std::uint32_t masks[3];  // the block being taken, and the two ahead of it
   const std::int32_t block_count = (road_count + block_size - 1) / block_size;
   const auto start_block = [&](std::int32_t index) {
     const std::int32_t first = 1 + index * block_size;
     const std::uint32_t mask = block_mask(roads, type, first, road_count + 1);
     masks[index % 3] = mask;
-    prefetch_towns(roads, first, mask);
+    prefetch_towns(roads, forest, first, mask);
   };
   start_block(0);
   if (block_count > 1) start_block(1);
-  prefetch_parents(roads, 1, masks[0]);
+  prefetch_parents(roads, forest, 1, masks[0]);
   for (std::int32_t index = 0; index < block_count; ++index) {
     if (index + 2 < block_count) start_block(index + 2);
-    if (index + 1 < block_count) prefetch_parents(roads, 1 + (index + 1) * block_size, masks[(index + 1) % 3]);
+    if (index + 1 < block_count) prefetch_parents(roads, forest, 1 + (index + 1) * block_size, masks[(index + 1) % 3]);
     const std::int32_t first = 1 + index * block_size;
     for (std::uint32_t mask = masks[index % 3]; mask != 0; mask &= mask - 1) {
       if (!take(first + lowest_bit(mask))) return;
@@ -153,10 +153,8 @@ bool select_roads(const Network& network) {
   const std::int64_t most_type_1 = network.k > 0 ? network.k : 0;
   if (network.k > type_1_count || most_type_1 + type_0_count < tree_size) return false;
 
-  for (std::int32_t i = 1; i <= network.towns; ++i) {
-    dsu::parent[i] = i;
-    dsu::rank[i] = 0;
-  }
+  const dsu::Forest forest{tables::start(tables::parent), tables::start(tables::rank)};
+  forest.reset(network.towns);
   // Cleared only now: with the answer -1 from the counts, the table is never
   // touched.
   if (network.roads > 0) std::memset(roads.taken_flag + 1, 0, static_cast<std::size_t>(network.roads) * sizeof *roads.taken_flag);
@@ -164,9 +162,9 @@ bool select_roads(const Network& network) {
   std::int64_t taken = 0;
   // Takes road i if its towns are not yet joined.
   const auto take_if_apart = [&](std::int32_t i) {
-    const std::int32_t x = dsu::find(roads.first_town[i]), y = dsu::find(roads.second_town[i]);
+    const std::int32_t x = forest.find(roads.first_town[i]), y = forest.find(roads.second_town[i]);
     if (x == y) return false;
-    dsu::unite(x, y);
+    forest.unite(x, y);
     roads.taken_flag[i] = 1;
     ++taken;
     return true;
@@ -176,7 +174,7 @@ bool select_roads(const Network& network) {
   // later road can be taken in this pass; once the tree is complete, no
   // later road joins two sets.
   if (missing_type_1 > 0) {
-    pass<block_mask>(roads, 1, network.roads, [&](std::int32_t i) {
+    pass<block_mask>(roads, forest, 1, network.roads, [&](std::int32_t i) {
       if (take_if_apart(i)) --missing_type_1;
       return missing_type_1 > 0 && taken < tree_size;
     });
@@ -184,7 +182,7 @@ bool select_roads(const Network& network) {
   if (missing_type_1 > 0) return false;
   // Second pass: roads of type 0 until the tree is complete.
   if (taken < tree_size) {
-    pass<block_mask>(roads, 0, network.roads, [&](std::int32_t i) {
+    pass<block_mask>(roads, forest, 0, network.roads, [&](std::int32_t i) {
       take_if_apart(i);
       return taken < tree_size;
     });

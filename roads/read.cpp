@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,7 @@
 
 #include "tables.h"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
 #include <cpuid.h>
 #include <immintrin.h>
 #define ROADS_X86_64 1
@@ -22,8 +23,12 @@ namespace roads {
 
 namespace {
 
-constexpr std::size_t longest_number = 32;  // a longer run of bytes is cut here
-constexpr unsigned char end_mark = 26;      // ends the input, and stands after the buffer's bytes
+constexpr unsigned char last_separator = ' ';  // bytes up to this one (blanks, line ends, controls) separate numbers
+constexpr std::size_t longest_number = 32;     // bytes of a number as read and quoted: a longer run is cut here
+constexpr unsigned char end_mark = 26;         // ends the input, and stands after the buffer's bytes
+// Decimal digits that the usual case reads without a check for overflow:
+// 999,999,999 fits in 32 bits.
+constexpr std::size_t digits_that_fit = 9;
 
 // Moves the last `keep` bytes held to the front of the buffer and adds what
 // the input has next after them: one read, which may be short (a pipe gives
@@ -61,7 +66,7 @@ const unsigned char* refill(Source& in, std::size_t keep) {
   return in.buffer;
 }
 
-// Called at a byte 26 under `p`: either the end of the held bytes, after
+// Called at an end_mark under `p`: either the end of the held bytes, after
 // which more may come, or the input's end. False at the input's end, which
 // holds for good: `p` is left on the final mark.
 bool go_on_at_mark(Source& in, const unsigned char*& p) {
@@ -74,12 +79,12 @@ bool go_on_at_mark(Source& in, const unsigned char*& p) {
   return false;
 }
 
-// Skips the bytes of value 32 or less before a number, counting line feeds.
+// Skips the separators before a number, counting line feeds.
 // Leaves `p` on the number's first byte; false when the input ends first.
 inline bool skip_separators(Source& in, const unsigned char*& p, std::int64_t& line) {
   for (;;) {
     const unsigned char c = *p;
-    if (c > 32) return true;
+    if (c > last_separator) return true;
     if (c == end_mark) {
       if (!go_on_at_mark(in, p)) return false;
       continue;
@@ -115,8 +120,9 @@ int hex_digit(unsigned char c) {
 
 enum class Form { number, malformed, decimal_too_wide, hex_too_wide };
 
-// Parses one run of 1 to 32 bytes above 32: an optional sign, then decimal
-// digits or a hexadecimal prefix ($, x, X, 0x, 0X) and hexadecimal digits.
+// Parses one run of 1 to longest_number bytes that are no separators: an
+// optional sign, then decimal digits or a hexadecimal prefix ($, x, X, 0x,
+// 0X) and hexadecimal digits.
 Form parse(const unsigned char* run, std::size_t length, std::int32_t& value) {
   std::size_t i = 0;
   const bool negative = run[0] == '-';
@@ -131,7 +137,8 @@ Form parse(const unsigned char* run, std::size_t length, std::int32_t& value) {
   }
   if (i == length) return Form::malformed;  // a bare sign or prefix
 
-  // At most 32 digits: a magnitude kept below 2^33 cannot overflow.
+  // Held at 2^33 once past it: above every value of 32 bits, and far enough
+  // below 2^64 that no further digit overflows.
   constexpr std::uint64_t cap = std::uint64_t{1} << 33;
   std::uint64_t magnitude = 0;
   if (hex) {
@@ -160,10 +167,11 @@ Form parse(const unsigned char* run, std::size_t length, std::int32_t& value) {
   return Form::number;
 }
 
-// A run of at most longest_number bytes as a refusal quotes it, each byte
-// escaped to at most 4 ("\xff").
+// A run of at most longest_number bytes as a refusal quotes it, in double
+// quotes, each byte escaped to at most escaped_byte bytes.
+constexpr std::size_t escaped_byte = sizeof "\\xff" - 1;  // the longest escape
 struct Quoted {
-  char text[2 + 4 * longest_number + 1];
+  char text[2 + escaped_byte * longest_number + 1];  // the two quotes, the bytes, the terminating NUL
 };
 // The longest message: the longest run quoted, and the longest thing
 // read_number says of it.
@@ -182,7 +190,7 @@ Quoted quote(const unsigned char* run, std::size_t length) {
       *to++ = '\\';
       *to++ = static_cast<char>(c);
     } else if (c > 126) {
-      to += std::snprintf(to, 5, "\\x%02x", c);
+      to += std::snprintf(to, escaped_byte + 1, "\\x%02x", c);
     } else {
       *to++ = static_cast<char>(c);
     }
@@ -211,13 +219,13 @@ struct Number {
   number.line = line;
   if (number.missing) return true;
 
-  // The usual case: 1 to 9 plain decimal digits, then a separator that is
-  // not the end of the held bytes.
+  // The usual case: 1 to digits_that_fit plain decimal digits, then a
+  // separator that is not the end of the held bytes.
   const unsigned char* q = p;
-  const unsigned char* const limit = p + 9;
+  const unsigned char* const limit = p + digits_that_fit;
   std::uint32_t value = 0;
   for (std::uint32_t digit; q < limit && (digit = static_cast<std::uint32_t>(*q) - '0') < 10; ++q) value = value * 10 + digit;
-  if (q != p && *q <= 32 && (q != in.end || in.drained)) {
+  if (q != p && *q <= last_separator && (q != in.end || in.drained)) {
     p = q;
     number.value = static_cast<std::int32_t>(value);
     return true;
@@ -225,7 +233,7 @@ struct Number {
 
   std::size_t length = 0;
   for (;;) {
-    while (length < longest_number && p[length] > 32) ++length;
+    while (length < longest_number && p[length] > last_separator) ++length;
     if (length == longest_number || p + length != in.end || in.drained) break;
     p = refill(in, length);  // the run goes on past the held bytes, or the input ends here
   }
@@ -270,12 +278,32 @@ Outcome refuse_outside(const Source& in, Refusal& refusal, const Number& town, s
   return refuse(in, refusal, town.line, "town %" PRId32 " is outside 1..%" PRId32, town.value, towns);
 }
 
+// The road tables that the reader fills, indexed by road.
+struct RoadTables {
+  std::int32_t* first_town = tables::start(tables::first_town);
+  std::int32_t* second_town = tables::start(tables::second_town);
+  std::int32_t* road_type = tables::start(tables::road_type);
+};
+
+inline void store_road(const RoadTables& roads, std::int32_t road, std::int32_t first, std::int32_t second, std::int32_t type) {
+  roads.first_town[road] = first;
+  roads.second_town[road] = second;
+  roads.road_type[road] = type;
+}
+
 // Lines whose layout is recognised whole: bit i of each mask stands for the
-// byte p[i] of a 64-byte window, which mostly holds three or four lines.
+// byte p[i] of a window of window_bytes bytes, which mostly holds three or
+// four lines.
 struct Window {
-  std::uint64_t blank;  // bytes 32
+  std::uint64_t blank;  // blanks
   std::uint64_t other;  // bytes neither blank nor digit: where a line may end
 };
+constexpr unsigned window_bytes = sizeof(std::uint64_t) * CHAR_BIT;  // one bit of a mask each
+static_assert(Source::spare >= window_bytes, "a window that starts at the held bytes' end stays in the buffer");
+
+// The most digits of each number of a line recognised whole: as many as one
+// 64-bit word holds, a byte each.
+constexpr unsigned word_digits = sizeof(std::uint64_t);
 
 // Reads roads from `road` to `last` for as long as their lines are recognised
 // whole (read_lines below); a path without one reads numbers one at a time.
@@ -291,13 +319,13 @@ inline Window window16(__m128i bytes) {
   return {static_cast<std::uint16_t>(blank), static_cast<std::uint16_t>(~(blank | digits))};
 }
 
-// The value of 1 to 8 decimal digits at `run`, without a loop: the digits go
-// to the top of a 64-bit word (little-endian), zeros below them, and three
-// multiplications add neighbouring digits, pairs and quadruples.
-inline std::int32_t eight_digits(const unsigned char* run, unsigned length) {
+// The value of 1 to word_digits decimal digits at `run`, without a loop: the
+// digits go to the top of a 64-bit word (little-endian), zeros below them,
+// and three multiplications add neighbouring digits, pairs and quadruples.
+inline std::int32_t word_value(const unsigned char* run, unsigned length) {
   std::uint64_t word;
   std::memcpy(&word, run, sizeof word);
-  word <<= 8 * (8 - length);
+  word <<= CHAR_BIT * (word_digits - length);
   word = (word & 0x0F0F0F0F0F0F0F0Fu) * (10 * 256 + 1) >> 8;
   word = (word & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1) >> 16;
   return static_cast<std::int32_t>((word & 0x0000FFFF0000FFFFu) * (10000 * (std::uint64_t{1} << 32) + 1) >> 32);
@@ -306,17 +334,18 @@ inline std::int32_t eight_digits(const unsigned char* run, unsigned length) {
 // The SSE2 path's window, and its conversion of a line's towns.
 struct Sse2Window {
   // The first two numbers of a line, `length_1` and `length_2` digits (1 to
-  // 8) with one blank between them.
+  // word_digits) with one blank between them.
   static void towns(const unsigned char* line, unsigned length_1, unsigned length_2, std::int32_t values[2]) {
-    values[0] = eight_digits(line, length_1);
-    values[1] = eight_digits(line + length_1 + 1, length_2);
+    values[0] = word_value(line, length_1);
+    values[1] = word_value(line + length_1 + 1, length_2);
   }
   static Window window(const unsigned char* p) {
     Window w{0, 0};
-    for (unsigned part = 0; part < 4; ++part) {
-      const Window quarter = window16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part)));
-      w.blank |= quarter.blank << (16 * part);
-      w.other |= quarter.other << (16 * part);
+    constexpr unsigned part_bytes = sizeof(__m128i);
+    for (unsigned part = 0; part < window_bytes / part_bytes; ++part) {
+      const Window masks = window16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + part_bytes * part)));
+      w.blank |= masks.blank << (part_bytes * part);
+      w.other |= masks.other << (part_bytes * part);
     }
     return w;
   }
@@ -332,22 +361,24 @@ struct Sse2Window {
   return {static_cast<std::uint32_t>(blank), static_cast<std::uint32_t>(~(blank | digits))};
 }
 
-// For the first two numbers of a line, of 1 to 8 digits each, the shuffle
-// that sets each number's digits at the right end of an 8-byte half, zeros
-// before them; indexed by (length_1 - 1) * 8 + length_2 - 1.
+// For the first two numbers of a line, of 1 to word_digits digits each, the
+// shuffle that sets each number's digits at the right end of a 64-bit half,
+// zeros before them (a shuffle's byte 0x80 makes a zero).
 struct TownShuffles {
-  unsigned char at[64][16];
+  unsigned char at[word_digits * word_digits][sizeof(__m128i)];
 };
+
+constexpr unsigned shuffle_index(unsigned length_1, unsigned length_2) { return (length_1 - 1) * word_digits + length_2 - 1; }
 
 constexpr TownShuffles town_shuffles() {
   TownShuffles table{};
-  for (unsigned length_1 = 1; length_1 <= 8; ++length_1) {
-    for (unsigned length_2 = 1; length_2 <= 8; ++length_2) {
-      unsigned char* const shuffle = table.at[(length_1 - 1) * 8 + length_2 - 1];
-      for (unsigned j = 0; j < 8; ++j) {
-        const unsigned zeros_1 = 8 - length_1, zeros_2 = 8 - length_2;
+  for (unsigned length_1 = 1; length_1 <= word_digits; ++length_1) {
+    for (unsigned length_2 = 1; length_2 <= word_digits; ++length_2) {
+      unsigned char* const shuffle = table.at[shuffle_index(length_1, length_2)];
+      for (unsigned j = 0; j < word_digits; ++j) {
+        const unsigned zeros_1 = word_digits - length_1, zeros_2 = word_digits - length_2;
         shuffle[j] = static_cast<unsigned char>(j < zeros_1 ? 0x80 : j - zeros_1);
-        shuffle[8 + j] = static_cast<unsigned char>(j < zeros_2 ? 0x80 : length_1 + 1 + j - zeros_2);
+        shuffle[word_digits + j] = static_cast<unsigned char>(j < zeros_2 ? 0x80 : length_1 + 1 + j - zeros_2);
       }
     }
   }
@@ -359,16 +390,17 @@ alignas(16) constexpr TownShuffles shuffles = town_shuffles();
 // The AVX2 path's window and conversion.
 struct Avx2Window {
   // As Sse2Window::towns, both at once: the digits are shuffled into two
-  // 8-byte halves, and three multiply-adds join neighbouring digits, pairs
+  // 64-bit halves, and three multiply-adds join neighbouring digits, pairs
   // and quadruples. The 16 bytes from the line's start hold both numbers
-  // unless both have 8 digits.
+  // and the blank between them unless both have word_digits digits, when
+  // length_1 + length_2 is 16.
   [[gnu::target("avx2,bmi,bmi2")]] static void towns(const unsigned char* line, unsigned length_1, unsigned length_2, std::int32_t values[2]) {
-    if (length_1 + length_2 > 15) {
+    if (length_1 + length_2 >= sizeof(__m128i)) {
       Sse2Window::towns(line, length_1, length_2, values);
       return;
     }
     const __m128i digits = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)), _mm_set1_epi8('0'));
-    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.at[(length_1 - 1) * 8 + length_2 - 1]));
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(shuffles.at[shuffle_index(length_1, length_2)]));
     const __m128i pairs = _mm_maddubs_epi16(_mm_shuffle_epi8(digits, shuffle), _mm_set1_epi16(1 << 8 | 10));
     const __m128i quadruples = _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
     const __m128i numbers = _mm_madd_epi16(_mm_packus_epi32(quadruples, quadruples), _mm_set1_epi32(1 << 16 | 10000));
@@ -376,16 +408,17 @@ struct Avx2Window {
     values[1] = _mm_extract_epi32(numbers, 1);
   }
   [[gnu::target("avx2,bmi,bmi2")]] static Window window(const unsigned char* p) {
-    const Window low = window32(p), high = window32(p + 32);
-    return {low.blank | high.blank << 32, low.other | high.other << 32};
+    constexpr unsigned half = window_bytes / 2;
+    const Window low = window32(p), high = window32(p + half);
+    return {low.blank | high.blank << half, low.other | high.other << half};
   }
 };
 
 // Reads roads `road` to `last` into the tables for as long as their lines are
 // recognised whole, from `p` on, and leaves `p` after the last line read.
 // Returns the next road to read. A line is recognised in its usual layout:
-// three runs of 1 to 8 decimal digits with one blank between them, then LF
-// or CR LF, all inside one 64-byte window; any other layout is left to the
+// three runs of 1 to word_digits decimal digits with one blank between them,
+// then LF or CR LF, all inside one window; any other layout is left to the
 // plain reader, and so is a line that names a town outside 1..n
 // (`town_limit` as in read_roads), which the plain reader then reads again
 // and refuses. A function of its own, so that the few values of its loop stay
@@ -394,18 +427,14 @@ struct Avx2Window {
 // In a window, the bytes that are no digit (blanks, line ends and anything
 // else) are the ends of the numbers: a usual line's are its two blanks, then
 // its line end, the next three such bytes from the line's start. The window
-// may reach past the held bytes into the buffer's spare room: the byte 26
+// may reach past the held bytes into the buffer's spare room: the end_mark
 // after them is such a byte and no line end, so no line is recognised past
 // it. The digit loads read at most 16 bytes from a line's start, and a CR at
 // the window's last byte is looked at with the byte after it, all inside the
 // buffer's spare room.
 template <typename Windows>
 [[gnu::always_inline]] inline std::int32_t read_lines(const unsigned char*& p, std::int32_t road, std::int32_t last, std::uint32_t town_limit) {
-  // The road tables, one after another: an entry's row lies at fixed
-  // distances from its first town.
-  std::int32_t* const row = tables::start(tables::first_town);
-  constexpr std::size_t second_town = (tables::second_town - tables::first_town) * tables::entries;
-  constexpr std::size_t road_type = (tables::road_type - tables::first_town) * tables::entries;
+  const RoadTables roads;
   const unsigned char* q = p;
   for (;;) {
     const Window w = Windows::window(q);
@@ -431,19 +460,16 @@ template <typename Windows>
         break;
       }
       const unsigned length_1 = first_gap - at, length_2 = second_gap - first_gap - 1, length_3 = end - second_gap - 1;
-      if (((length_1 - 1) | (length_2 - 1) | (length_3 - 1)) >= 8) break;  // an empty run wraps around
+      if (((length_1 - 1) | (length_2 - 1) | (length_3 - 1)) >= word_digits) break;  // an empty run wraps around
       std::int32_t values[3];  // first town, second town, type: digits only, so none below 0
       Windows::towns(q + at, length_1, length_2, values);
       // Types are mostly one digit, which needs no multiplication.
-      values[2] = length_3 == 1 ? q[second_gap + 1] - '0' : eight_digits(q + second_gap + 1, length_3);
+      values[2] = length_3 == 1 ? q[second_gap + 1] - '0' : word_value(q + second_gap + 1, length_3);
       if (values[2] <= 1 && values[0] != values[1] &&
           ((static_cast<std::uint32_t>(values[0] - 1) >= town_limit) | (static_cast<std::uint32_t>(values[1] - 1) >= town_limit))) {
         break;
       }
-      const std::size_t i = static_cast<std::size_t>(road);
-      row[i] = values[0];
-      row[second_town + i] = values[1];
-      row[road_type + i] = values[2];
+      store_road(roads, road, values[0], values[1], values[2]);
       at = next;
       ends = rest;
       ++road;
@@ -476,9 +502,7 @@ constexpr LineReader read_lines_avx2 = nullptr;
 // are read one at a time.
 template <LineReader lines>
 [[gnu::always_inline]] inline Outcome read_roads(Source& in, const Network& network, Refusal& refusal) {
-  std::int32_t* const first_town = tables::start(tables::first_town);
-  std::int32_t* const second_town = tables::start(tables::second_town);
-  std::int32_t* const road_type = tables::start(tables::road_type);
+  const RoadTables roads;
   const std::int32_t towns = network.towns;
   // A town t lies in 1..n when t - 1 is below n as unsigned numbers; with n
   // of 0 or below none does.
@@ -498,9 +522,7 @@ template <LineReader lines>
     if (!read_number(in, p, line, a, refusal) || !read_number(in, p, line, b, refusal) || !read_number(in, p, line, type, refusal)) {
       return refuse(in);
     }
-    first_town[i] = a.value;
-    second_town[i] = b.value;
-    road_type[i] = type.value;
+    store_road(roads, i, a.value, b.value, type.value);
     // Only roads of type 0 or 1 joining two different towns ever reach the forest.
     if (static_cast<std::uint32_t>(type.value) <= 1 && a.value != b.value) {
       if (a.value < 1 || a.value > towns) return refuse_outside(in, refusal, a, towns);
@@ -541,7 +563,9 @@ bool processor_has_avx2() {
   unsigned saved_low, saved_high;
   __asm__("xgetbv" : "=a"(saved_low), "=d"(saved_high) : "c"(0));
   (void)saved_high;
-  if ((saved_low & 6) != 6) return false;  // the 16- and 32-byte register states
+  // XCR0's bits 1 and 2: the system saves the 16- and 32-byte registers.
+  constexpr unsigned vector_states = 1u << 1 | 1u << 2;
+  if ((saved_low & vector_states) != vector_states) return false;
   // The AVX2 path also takes BMI1 and BMI2 (shifts by a register, bit
   // counts), which every processor with AVX2 has.
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0 && (b & bit_BMI) != 0 && (b & bit_BMI2) != 0;

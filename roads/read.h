@@ -19,6 +19,7 @@ namespace roads {
 // need.
 struct Source {
   static constexpr std::size_t chunk = 1 << 16;
+  static constexpr std::size_t spare = 64;  // room after `chunk` for the byte 26, and for loads past it
   int fd = -1;                            // -1: the bytes come from memory
   const unsigned char* memory = nullptr;  // the bytes not yet taken into the buffer
   std::size_t memory_left = 0;
@@ -28,7 +29,7 @@ struct Source {
   bool drained = false;                   // no more bytes will come into the buffer
   int read_error = 0;                     // errno of a failed read, 0 otherwise
   std::int64_t line = 1;                  // the line `next` stands on, counted from 1 by LF bytes
-  unsigned char buffer[chunk + 64] = {};  // room for the byte 26 and for loads past it
+  unsigned char buffer[chunk + spare] = {};
 };
 
 // Precondition: `data` outlives the source. `piece` (1 to Source::chunk)
