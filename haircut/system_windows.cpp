@@ -1,3 +1,4 @@
+// Written from brief/system_windows.cpp by `cmake -P tools/copy_layers.cmake`: change that file and run it, not this one.
 // haircut's system layer on Windows. Descriptors are the C runtime's, in
 // binary mode (text mode would turn LF into CR LF and stop reading at byte
 // 26 on its own), over handles opened with CreateFile, so that the sharing,

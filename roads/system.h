@@ -1,3 +1,4 @@
+// Written from brief/system.h by `cmake -P tools/copy_layers.cmake`: change that file and run it, not this one.
 // What a run of roads asks of the operating system, behind one header: one
 // implementation for POSIX systems (system_posix.cpp) and one for Windows
 // (system_windows.cpp), chosen by the build.

@@ -1,3 +1,4 @@
+// Written from brief/system_posix.cpp by `cmake -P tools/copy_layers.cmake`: change that file and run it, not this one.
 // roads' system layer on POSIX systems.
 #include <fcntl.h>
 #include <sys/stat.h>
