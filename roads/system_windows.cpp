@@ -24,6 +24,7 @@ using ::_close;
 using ::CreateFileA;
 using ::GetFileInformationByHandle;
 using ::GetFileType;
+using ::SetConsoleCtrlHandler;
 using ::SetEndOfFile;
 using ::SetFilePointerEx;
 }  // namespace windows_calls
@@ -45,6 +46,10 @@ HANDLE main_thread = nullptr;
 // handle, which tells which file it is, and the name it was created as.
 HANDLE volatile created_output = nullptr;
 const char* created_name = nullptr;
+// Held by the main thread from asking for the output's file to recording it
+// as created, and taken by a console stop before it halts that thread: a stop
+// in between waits for the record, so that it removes every file the run made.
+SRWLOCK creating = SRWLOCK_INIT;
 // Set by hold_stops: a console stop from then on lets the run end as it
 // would have.
 volatile LONG stops_held = 0;
@@ -169,12 +174,14 @@ const char* event_name(DWORD event) {
   return "a console event";
 }
 
-// Runs on a thread of its own. It halts the main thread first (GetThreadContext
-// returns once the halt has taken effect, after any write under way), empties
-// the held output or removes the created file, says so, and ends the run as
-// Windows' own handler would. After hold_stops it lets the main thread run
-// on to the run's end, and waits for that.
+// Runs on a thread of its own. It waits for a file being created to be
+// recorded, halts the main thread (GetThreadContext returns once the halt has
+// taken effect, after any write under way), empties the held output or
+// removes the created file, says so, and ends the run as Windows' own
+// handler would. After hold_stops it lets the main thread run on to the
+// run's end, and waits for that.
 BOOL WINAPI stop(DWORD event) {
+  ::AcquireSRWLockExclusive(&creating);
   const bool halted = main_thread != nullptr && ::SuspendThread(main_thread) != static_cast<DWORD>(-1);
   if (halted) {
     CONTEXT context = {};
@@ -183,6 +190,7 @@ BOOL WINAPI stop(DWORD event) {
   }
   if (stops_held != 0) {
     if (halted) ::ResumeThread(main_thread);
+    ::ReleaseSRWLockExclusive(&creating);
     ::Sleep(INFINITE);
   }
   const HANDLE output = held;
@@ -227,7 +235,7 @@ int open_standard_streams() {
 void catch_stops() {
   ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &main_thread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
-  ::SetConsoleCtrlHandler(stop, TRUE);
+  windows_calls::SetConsoleCtrlHandler(stop, TRUE);
 }
 
 void hold_stops() { stops_held = 1; }
@@ -239,11 +247,13 @@ int open_output(const char* name, const char* input, int& fd, bool& is_input) {
   (void)input;
   is_input = false;
   bool made = false;
+  ::AcquireSRWLockExclusive(&creating);
   const int error = open_handle(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, _O_WRONLY, fd, &made);
   if (error == 0 && made) {
     created_name = name;
     created_output = handle_of(fd);
   }
+  ::ReleaseSRWLockExclusive(&creating);
   return error;
 }
 
