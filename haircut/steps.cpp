@@ -32,17 +32,20 @@ int fail(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(line, sizeof line, format, arguments);
   va_end(arguments);
-  bool created_left = false;
-  const int removal_error = os::remove_created(created_left);
-  if (const int error = os::empty_held()) {
-    std::fprintf(stderr, "haircut: %s; cannot empty %s: %s\n", line, output_name, std::strerror(error));
-  } else if (removal_error != 0) {
-    std::fprintf(stderr, "haircut: %s; cannot remove the file created for %s: %s\n", line, output_name,
-                 std::strerror(removal_error));
-  } else if (created_left) {
-    std::fprintf(stderr, "haircut: %s; the file created for %s is left empty\n", line, output_name);
-  } else {
-    std::fprintf(stderr, "haircut: %s\n", line);
+  const os::Undone undone = os::undo_output();
+  switch (undone.result) {
+    case os::Undone::not_emptied:
+      std::fprintf(stderr, "haircut: %s; cannot empty %s: %s\n", line, output_name, std::strerror(undone.error));
+      break;
+    case os::Undone::not_removed:
+      std::fprintf(stderr, "haircut: %s; cannot remove the file created for %s: %s\n", line, output_name,
+                   std::strerror(undone.error));
+      break;
+    case os::Undone::created_left:
+      std::fprintf(stderr, "haircut: %s; the file created for %s is left empty\n", line, output_name);
+      break;
+    case os::Undone::nothing:
+    case os::Undone::emptied: std::fprintf(stderr, "haircut: %s\n", line); break;
   }
   return 1;
 }

@@ -129,13 +129,11 @@ bool empty(HANDLE file) {
   return windows_calls::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && windows_calls::SetEndOfFile(file);
 }
 
-}  // namespace
-
-// With Windows calls alone, for the console handler too. Opened through any
-// links, the file is marked for deletion, which takes effect when the run's
-// own handles are closed at its end.
-int remove_created(bool& left) {
-  left = false;
+// Removes the file open_output created, if it has not been kept (undo_output
+// says how); 0, or the errno value of a removal that failed. Opened through
+// any links, the file is marked for deletion, which takes effect when the
+// run's own handles are closed at its end.
+int remove_created() {
   const HANDLE output = created_output;
   if (output == nullptr) return 0;
   created_output = nullptr;
@@ -159,8 +157,6 @@ int remove_created(bool& left) {
   ::CloseHandle(found_handle);
   return error;
 }
-
-namespace {
 
 // The console's stops, as a user names them.
 const char* event_name(DWORD event) {
@@ -193,12 +189,11 @@ BOOL WINAPI stop(DWORD event) {
     ::ReleaseSRWLockExclusive(&creating);
     ::Sleep(INFINITE);
   }
-  const HANDLE output = held;
-  bool left = false;
-  const int removal_error = remove_created(left);
-  const char* what = output != nullptr   ? (empty(output) ? "; haircut.out left empty" : "; cannot empty haircut.out")
-                     : removal_error != 0 ? "; cannot remove the file created for haircut.out"
-                                          : "";
+  const Undone undone = undo_output();
+  const char* what = undone.result == Undone::emptied       ? "; haircut.out left empty"
+                     : undone.result == Undone::not_emptied ? "; cannot empty haircut.out"
+                     : undone.result == Undone::not_removed ? "; cannot remove the file created for haircut.out"
+                                                            : "";
   char line[128];
   std::size_t length = 0;
   for (const char* part : {"haircut: stopped by ", event_name(event), what, "\r\n"}) {
@@ -259,6 +254,14 @@ int open_output(const char* name, const char* input, int& fd, bool& is_input) {
 
 void keep_created() { created_output = nullptr; }
 
+// With Windows calls alone, for the console handler too.
+Undone undo_output() {
+  Undone undone;
+  if (const int error = remove_created()) undone = {Undone::not_removed, error};
+  if (held != nullptr) undone = empty(held) ? Undone{Undone::emptied, 0} : Undone{Undone::not_emptied, error_number(::GetLastError())};
+  return undone;
+}
+
 // GetFileType answers FILE_TYPE_UNKNOWN both for a handle of no known type
 // and when it fails; only the last error tells them apart.
 int examine(int fd, FileId& file) {
@@ -318,8 +321,6 @@ int close_output(int fd) {
 }
 
 void release() { held = nullptr; }
-
-int empty_held() { return held == nullptr || empty(held) ? 0 : error_number(::GetLastError()); }
 
 int open_input(const char* name, int& fd) { return open_handle(name, GENERIC_READ, OPEN_EXISTING, _O_RDONLY, fd); }
 

@@ -82,13 +82,6 @@ void block_stops(sigset_t* before) {
 
 }  // namespace
 
-// Async-signal-safe, for the stop handler too.
-int remove_created(bool& left) {
-  left = created != 0;
-  created = 0;
-  return 0;
-}
-
 namespace {
 
 // A line built in a fixed buffer, as a signal handler may.
@@ -134,16 +127,16 @@ void add_signal_name(Line& line, int signal) {
 // filter that denies the call): the run ends all the same, with the status a
 // shell gives a run that the signal ended.
 void stop(int signal) {
-  const int output = held;
-  bool created_left = false;
-  remove_created(created_left);
+  const Undone undone = undo_output();
   Line line;
   line.add("roads: stopped by ");
   add_signal_name(line, signal);
-  if (output >= 0) {
-    line.add(::ftruncate(output, 0) == 0 ? "; roads.out left empty" : "; cannot empty roads.out");
-  } else if (created_left) {
-    line.add("; the file created for roads.out is left empty");
+  switch (undone.result) {
+    case Undone::emptied: line.add("; roads.out left empty"); break;
+    case Undone::not_emptied: line.add("; cannot empty roads.out"); break;
+    case Undone::created_left: line.add("; the file created for roads.out is left empty"); break;
+    case Undone::nothing:
+    case Undone::not_removed: break;
   }
   line.add("\n");
   (void)!::write(STDERR_FILENO, line.text, line.length);
@@ -352,6 +345,16 @@ int open_output(const char* name, const char* input, int& fd, bool& is_input) {
 
 void keep_created() { created = 0; }
 
+// A created file is never removed (see `created`): its record only goes.
+Undone undo_output() {
+  Undone undone;
+  if (created != 0) undone.result = Undone::created_left;
+  keep_created();
+  const int output = held;
+  if (output >= 0) undone = ::ftruncate(output, 0) == 0 ? Undone{Undone::emptied, 0} : Undone{Undone::not_emptied, errno};
+  return undone;
+}
+
 int examine(int fd, FileId& file) {
   struct stat status;
   if (::fstat(fd, &status) != 0) return errno;
@@ -410,8 +413,6 @@ int close_output(int fd) {
 }
 
 void release() { held = -1; }
-
-int empty_held() { return held < 0 || ::ftruncate(held, 0) == 0 ? 0 : errno; }
 
 int open_input(const char* name, int& fd) {
   fd = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
