@@ -51,7 +51,7 @@ int answer() {
   brief::open_file(sink, output);
   const char* reason = "";
   const brief::Outcome outcome = brief::run(source, sink, reason);
-  os::close(input);
+  os::close_file(input);
   switch (outcome) {
     case brief::Outcome::done: break;
     case brief::Outcome::limit_refused: return refusal(brief::limit_condition, reason);

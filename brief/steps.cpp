@@ -18,14 +18,14 @@ namespace {
 int print(const char* text) {
   if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) return system_error("cannot write", "to standard output", errno);
   constexpr int standard_output = 1;
-  if (const int error = os::close(standard_output)) return system_error("cannot write", "to standard output", error);
+  if (const int error = os::close_file(standard_output)) return system_error("cannot write", "to standard output", error);
   return 0;
 }
 
 }  // namespace
 
 int fail(const char* format, ...) {
-  os::hold_stops();
+  os::defer_stops();
   char line[512];
   va_list arguments;
   va_start(arguments, format);

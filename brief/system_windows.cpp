@@ -30,9 +30,6 @@ using ::SetFilePointerEx;
 #endif
 
 namespace brief::os {
-
-const char* const null_device = "NUL";
-
 namespace {
 
 // The output's handle while this run holds it and its answer is not whole;
@@ -49,9 +46,9 @@ const char* created_name = nullptr;
 // as created, and taken by a console stop before it halts that thread: a stop
 // in between waits for the record, so that it removes every file the run made.
 SRWLOCK creating = SRWLOCK_INIT;
-// Set by hold_stops: a console stop from then on lets the run end as it
+// Set by defer_stops: a console stop from then on lets the run end as it
 // would have.
-volatile LONG stops_held = 0;
+volatile LONG stops_deferred = 0;
 
 // The errno value for a Windows error, as the C runtime maps them, but a
 // folder in a file's place, which Windows reports as access denied.
@@ -173,7 +170,7 @@ const char* event_name(DWORD event) {
 // recorded, halts the main thread (GetThreadContext returns once the halt has
 // taken effect, after any write under way), empties the held output or
 // removes the created file, says so, and ends the run as Windows' own
-// handler would. After hold_stops it lets the main thread run on to the
+// handler would. After defer_stops it lets the main thread run on to the
 // run's end, and waits for that.
 BOOL WINAPI stop(DWORD event) {
   ::AcquireSRWLockExclusive(&creating);
@@ -183,7 +180,7 @@ BOOL WINAPI stop(DWORD event) {
     context.ContextFlags = CONTEXT_CONTROL;
     ::GetThreadContext(main_thread, &context);
   }
-  if (stops_held != 0) {
+  if (stops_deferred != 0) {
     if (halted) ::ResumeThread(main_thread);
     ::ReleaseSRWLockExclusive(&creating);
     ::Sleep(INFINITE);
@@ -205,6 +202,8 @@ BOOL WINAPI stop(DWORD event) {
 }
 
 }  // namespace
+
+const char* const null_device = "NUL";
 
 // The C runtime keeps descriptors 0, 1 and 2 for the standard handles even
 // when there are none, so no file this run opens can take their numbers;
@@ -232,7 +231,7 @@ void catch_stops() {
   windows_calls::SetConsoleCtrlHandler(stop, TRUE);
 }
 
-void hold_stops() { stops_held = 1; }
+void defer_stops() { stops_deferred = 1; }
 
 // CreateFile follows a chain of links itself, and creates the file at its
 // end: one that is the input is refused by the same-file check, which
@@ -316,13 +315,13 @@ int close_output(int fd) {
     }
     held = second;
   }
-  return close(fd);
+  return close_file(fd);
 }
 
 void release() { held = nullptr; }
 
 int open_input(const char* name, int& fd) { return open_handle(name, GENERIC_READ, OPEN_EXISTING, _O_RDONLY, fd); }
 
-int close(int fd) { return windows_calls::_close(fd) == 0 ? 0 : errno; }
+int close_file(int fd) { return windows_calls::_close(fd) == 0 ? 0 : errno; }
 
 }  // namespace brief::os

@@ -49,7 +49,7 @@ int answer() {
   haircut::open_file(sink, output);
   const char* reason = "";
   const haircut::Outcome outcome = haircut::run(source, sink, reason);
-  os::close(input);
+  os::close_file(input);
   switch (outcome) {
     case haircut::Outcome::done: break;
     case haircut::Outcome::n_refused: return refusal(haircut::n_condition, reason);

@@ -46,7 +46,7 @@ int answer() {
   roads::open_file(sink, output);
   roads::Refusal refusal;
   const roads::Outcome outcome = roads::run(source, sink, refusal);
-  if (input >= 0) os::close(input);
+  if (input >= 0) os::close_file(input);
   switch (outcome) {
     case roads::Outcome::done: break;
     case roads::Outcome::refused:

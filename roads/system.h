@@ -23,7 +23,7 @@ int open_standard_streams();
 void catch_stops();
 // From here to the end of the run, stopping signals wait and end it no
 // more: the line that is being said is the run's only one.
-void hold_stops();
+void defer_stops();
 
 // Opens `name` for writing, creating it when missing, without emptying it.
 // Where `name` is a symbolic link, or a chain of them, to no file, the chain
@@ -95,6 +95,7 @@ void release();
 // Opens `name` for reading.
 int open_input(const char* name, int& fd);
 
-int close(int fd);
+// Closes `fd`.
+int close_file(int fd);
 
 }  // namespace roads::os
