@@ -27,6 +27,13 @@ function(copies result)
   set(${result} "${pairs}" PARENT_SCOPE)
 endfunction()
 
+# The file and the program of a `file:program` pair, into `file` and `program`.
+macro(split_copy pair file program)
+  string(REPLACE ":" ";" ${file} "${pair}")
+  list(GET ${file} 1 ${program})
+  list(GET ${file} 0 ${file})
+endmacro()
+
 # `text`, brief's `file`, as `program`'s copy, into `result`: a first line
 # that says where it is written from, then brief's text with the name
 # replaced: brief, Brief and BRIEF in their three spellings, and the
