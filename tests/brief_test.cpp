@@ -64,6 +64,8 @@ const std::vector<Case> cases = {
     {"bare sign", "+ 5\nabc\n", "", 1, limit_refusal + " (no number where the limit should be)\n"},
     {"beyond 32 bits", "99999999999999999999\nabc\n", "", 1, limit_refusal + " (the limit is beyond 32 bits)\n"},
     {"2^31", "2147483648\nabc\n", "", 1, limit_refusal + " (the limit is beyond 32 bits)\n"},
+    {"limit INT32_MAX", "2147483647\nabc\n", "", 1, limit_refusal + "\n"},
+    {"limit INT32_MIN", "-2147483648\nabc\n", "", 1, limit_refusal + "\n"},
     {"no message", "5\n", "", 1, message_refusal},
     {"one-byte message", "5\na\n", "", 1, message_refusal},
     {"byte 26 after the limit", "5\x1a\nabc\n", "", 1, message_refusal},

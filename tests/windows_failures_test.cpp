@@ -231,6 +231,28 @@ TEST_P(WindowsFailures, OutputThatCannotBeEmptied) {
   }
 }
 
+// A console stop that comes as the output is created, before the run has
+// recorded the file as its own, waits for the record, and removes the file.
+TEST_P(WindowsFailures, StopWhileTheOutputIsCreated) {
+  const Program& p = GetParam();
+  const std::string output = std::string(p.name) + ".out";
+  harness::Setup setup;
+  setup.input = p.small;
+  setup.output = OutputSlot::absent;
+  const Logged* creation = nullptr;
+  const std::vector<Logged> calls = record(p, setup);
+  for (const Logged& call : calls) {
+    if (!creation && call.name == "CreateFileA" && call.file == output) creation = &call;
+  }
+  ASSERT_NE(creation, nullptr) << "no creation of the output";
+  harness::Setup stopped = failing(setup, creation);
+  stopped.environment.push_back("FAILING_CALL_STOP=1");
+  const harness::Run run = harness::run(failing_build(p), p.name, stopped);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.error, std::string(p.name) + ": stopped by Ctrl-C\n");
+  EXPECT_FALSE(run.output_exists) << "the file created for the run is left";
+}
+
 // --help and --version close standard output themselves: a failure that
 // shows only at the close is a failed write, and not lost at the exit. Their
 // run closes nothing else.
