@@ -1,11 +1,13 @@
-// brief's byte streams: the input read in fixed-size chunks and the output
-// written through a fixed-size buffer, each over memory or a file, and the
-// characters and numbers the core reads from them. They make the read and
-// write calls, so that the core makes none.
+// brief's input: read in fixed-size chunks, over memory or a file, and the
+// characters and numbers the core reads from it; and the numbers it writes
+// into its output (sink.h). The reads are made here, so that the core makes
+// none.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "sink.h"
 
 namespace brief {
 
@@ -25,26 +27,6 @@ struct Source {
 void open_memory(Source& in, const void* data, std::size_t size);
 // Precondition: `fd` is open for reading.
 void open_file(Source& in, int fd);
-
-// What a sink in memory hands its bytes to, in order, with its context.
-using Append = void (*)(void* context, const char* bytes, std::size_t size);
-
-// Where the output goes, through a fixed-size buffer, so that memory does not
-// grow with the output: handed to a function, or written to a file.
-struct Sink {
-  static constexpr std::size_t chunk = 1 << 16;
-  int fd = -1;                  // -1: bytes go to append(context, ...)
-  Append append = nullptr;
-  void* context = nullptr;
-  std::size_t used = 0;         // bytes waiting in the buffer
-  int write_error = 0;          // errno of a failed write, 0 otherwise; later bytes are dropped
-  char buffer[chunk] = {};
-};
-
-// Precondition: `context` stays valid while the sink is used.
-void open_memory(Sink& out, Append append, void* context);
-// Precondition: `fd` is open for writing.
-void open_file(Sink& out, int fd);
 
 // What get() and peek() return at the end of the input.
 inline constexpr int end_of_input = -1;
@@ -87,9 +69,5 @@ inline char* put_number(char* p, int value) {
   while (count > 0) *p++ = digits[--count];
   return p;
 }
-
-// Hands the buffered bytes on. After a failed write the rest is dropped: the
-// output is lost either way, and the first error is the one to report.
-void flush(Sink& out);
 
 }  // namespace brief

@@ -1,9 +1,6 @@
 // roads' core: reads, runs the two passes, writes the roads taken or -1.
 #include "roads.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <type_traits>
 
@@ -27,28 +24,6 @@ constexpr bool text_in_register = true;
 #else
 constexpr bool text_in_register = capacity < 10000000;
 #endif
-
-void flush(Sink& out) {
-  const char* bytes = out.buffer;
-  std::size_t left = out.write_error == 0 ? out.used : 0;
-  out.used = 0;
-  if (out.fd < 0) {
-    out.append(out.context, bytes, left);
-    return;
-  }
-  while (left > 0) {
-    // At most a buffer: a count that every system's write() takes
-    // (Windows' C runtime takes an unsigned int).
-    const ssize_t written = ::write(out.fd, bytes, static_cast<unsigned>(left));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      out.write_error = written < 0 && errno ? errno : EIO;
-      return;
-    }
-    bytes += written;
-    left -= static_cast<std::size_t>(written);
-  }
-}
 
 void put(Sink& out, const char* bytes, std::size_t length) {
   if (out.used + length > Sink::chunk) flush(out);
@@ -112,6 +87,7 @@ struct RoadText<false> {
 // Sets a road number and its blank at `to`: the whole word, since the
 // buffer has room past its chunk.
 void store(char* to, const RoadText<>& road) {
+  static_assert(sizeof road.text <= Sink::spare, "a road's whole word fits in the room past the chunk");
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   std::memcpy(to, &road.text, sizeof road.text);
 #else
@@ -167,22 +143,6 @@ void put_taken_roads(Sink& out, const std::int32_t* taken_flag, std::int32_t roa
 }
 
 }  // namespace
-
-void open_memory(Sink& out, Append append, void* context) {
-  out.fd = -1;
-  out.append = append;
-  out.context = context;
-  out.used = 0;
-  out.write_error = 0;
-}
-
-void open_file(Sink& out, int fd) {
-  out.fd = fd;
-  out.append = nullptr;
-  out.context = nullptr;
-  out.used = 0;
-  out.write_error = 0;
-}
 
 Outcome run(Source& in, Sink& out, Refusal& refusal, Path path) {
   Network network;

@@ -11,7 +11,9 @@ set(copy_table
   "system_windows.cpp haircut roads"
   "steps.h           haircut roads"   # the run's steps that main.cpp takes
   "steps.cpp         haircut roads"
-  "stream.h          haircut"         # the byte streams of the core
+  "sink.h            haircut roads"   # the output under the core
+  "sink.cpp          haircut roads"
+  "stream.h          haircut"         # the input under the core
   "stream.cpp        haircut")
 
 # The table's rows as `file:program` pairs, into `result`.

@@ -1,0 +1,38 @@
+// Written from brief/sink.h by `cmake -P tools/copy_layers.cmake`: change that file and run it, not this one.
+// roads' output: written through a fixed-size buffer, to memory or to a
+// file, so that memory does not grow with the output. Its flush makes the
+// write calls, so that the core makes none.
+#pragma once
+
+#include <cstddef>
+
+namespace roads {
+
+// What a sink in memory hands its bytes to, in order, with its context.
+using Append = void (*)(void* context, const char* bytes, std::size_t size);
+
+// Where the output goes: handed to a function, or written to a file. A writer
+// fills the buffer to `chunk` and flushes; it may lay a small piece, up to
+// `spare` bytes, past `chunk` before it flushes, so that it can store whole
+// words without a check for each.
+struct Sink {
+  static constexpr std::size_t chunk = 1 << 16;
+  static constexpr std::size_t spare = 64;
+  int fd = -1;                  // -1: bytes go to append(context, ...)
+  Append append = nullptr;
+  void* context = nullptr;
+  std::size_t used = 0;         // bytes waiting in the buffer
+  int write_error = 0;          // errno of the first failed write, 0 otherwise; later bytes are dropped
+  char buffer[chunk + spare] = {};
+};
+
+// Precondition: `context` stays valid while the sink is used.
+void open_memory(Sink& out, Append append, void* context);
+// Precondition: `fd` is open for writing. The sink never closes it.
+void open_file(Sink& out, int fd);
+
+// Hands the buffered bytes on. After a failed write the rest is dropped: the
+// output is lost either way, and the first error is the one to report.
+void flush(Sink& out);
+
+}  // namespace roads
