@@ -356,10 +356,12 @@ TEST(BriefReference, MessagesAtTheLengthLimit) {
 }
 
 // Every token starting at each offset from 0 to 72 and from 120 to 136 of
-// the message, most often right after a blank: the edges of the vector
-// widths (16, 32, 64 bytes) that the searches for a blank and the
-// comparisons with http:// may work in, and the cases where the link that
-// starts there runs to the end of the message.
+// the message, most often right after a blank, and the cases where the link
+// that starts there runs to the end of the message. brief has no block of
+// its own at these offsets: they are the edges of the vector widths (16, 32,
+// 64 bytes) that the C library's memchr and memcmp may work in, which
+// brief's search for a blank and its comparison with http:// call, so that
+// a message is held to the reference whatever their widths.
 class TokensOnVectorEdges : public testing::TestWithParam<Token> {};
 
 TEST_P(TokensOnVectorEdges, SameAsReference) {

@@ -5,13 +5,6 @@
 // the emulator, and runs natively and on i386 as well.
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-
-// LD_PRELOAD and the C library's close and stat are the Linux build's.
-TEST(InterposedFailures, NotOnWindows) { GTEST_SKIP() << "a library is loaded into a program by LD_PRELOAD on Linux only"; }
-
-#else
-
 #include <signal.h>
 
 #include <cerrno>
@@ -249,5 +242,3 @@ TEST_P(InterposedFailures, StopAfterTheAnswerIsClosed) {
 }
 
 }  // namespace
-
-#endif

@@ -5,13 +5,6 @@
 // names changed under them.
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-
-// Windows has no signals to stop a run with at a call, and no ptrace.
-TEST(Stops, NotOnWindows) { GTEST_SKIP() << "signals and ptrace are POSIX's"; }
-
-#else
-
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -785,5 +778,3 @@ TEST_P(StopSweep, StopAtEveryCall) {
 }
 
 }  // namespace
-
-#endif

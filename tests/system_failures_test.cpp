@@ -8,13 +8,6 @@
 // file), the harness lets the call run and fails its return (ptrace).
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-
-// strace and ptrace are Linux's; Windows' calls are not made to fail here.
-TEST(SystemFailures, NotOnWindows) { GTEST_SKIP() << "the system-call tracer (strace, ptrace) is Linux's"; }
-
-#else
-
 #include <sys/syscall.h>
 
 #include <cerrno>
@@ -678,5 +671,3 @@ TEST_P(Sweep, EveryCallFails) {
 }
 
 }  // namespace
-
-#endif
