@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -389,10 +390,30 @@ void expect_tokens_around(std::size_t edge, bool first_edge_at_line_end, bool cr
   }
 }
 
-TEST(RoadsInputBuffer, TokensAroundTheFirstEdgeAfterLfLines) { expect_tokens_around(read_buffer, false, false); }
-TEST(RoadsInputBuffer, TokensAroundTheFirstEdgeAfterCrLfLines) { expect_tokens_around(read_buffer, false, true); }
-TEST(RoadsInputBuffer, TokensAroundTheSecondEdgeAfterLfLines) { expect_tokens_around(2 * read_buffer, true, false); }
-TEST(RoadsInputBuffer, TokensAroundTheSecondEdgeAfterCrLfLines) { expect_tokens_around(2 * read_buffer, true, true); }
+// The edges, each after lines of LF and of CR LF: the first buffer's end,
+// and the second's, which starts where the first edge ends a line.
+struct BufferEdge {
+  const char* name;
+  std::size_t edge;
+  bool first_edge_at_line_end;
+  bool crlf;
+};
+void PrintTo(const BufferEdge& e, std::ostream* os) { *os << e.name; }
+std::string edge_name(const testing::TestParamInfo<BufferEdge>& edge) { return edge.param.name; }
+
+class RoadsInputBuffer : public testing::TestWithParam<BufferEdge> {};
+
+TEST_P(RoadsInputBuffer, TokensAroundTheEdge) {
+  const BufferEdge& e = GetParam();
+  expect_tokens_around(e.edge, e.first_edge_at_line_end, e.crlf);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, RoadsInputBuffer,
+                         testing::Values(BufferEdge{"first_after_lf_lines", read_buffer, false, false},
+                                         BufferEdge{"first_after_crlf_lines", read_buffer, false, true},
+                                         BufferEdge{"second_after_lf_lines", 2 * read_buffer, true, false},
+                                         BufferEdge{"second_after_crlf_lines", 2 * read_buffer, true, true}),
+                         edge_name);
 
 // --- The 64-byte windows of usual lines --------------------------------------
 
