@@ -53,7 +53,7 @@ struct Error {
 struct Scenario {
   const char* name;
   Call call;
-  harness::OutputSlot output;
+  harness::Output output;
   std::vector<std::string> args;  // none: a run on the program's small input
   std::vector<Error> errors;
   const char* says;  // the line's words before the file it names
@@ -75,6 +75,7 @@ inline const std::vector<Error> close_errors = {
 inline const std::vector<Error> examination_errors = {{EOVERFLOW, "EOVERFLOW"}, {EIO, "EIO"}, {EBADF, "EBADF"}};
 
 using harness::OutputSlot;
+inline const harness::Output old_file = harness::OldOutput{three_programs::old_output};
 
 inline const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> rows = {
@@ -83,7 +84,7 @@ inline const std::vector<Scenario>& scenarios() {
       // kind: an old output keeps its bytes, an output that links to the
       // input leaves the input whole, and a created one is left as it was
       // made (Left::created).
-      {"old_output_cannot_be_examined", Call::output_examination, OutputSlot::old_file, {}, examination_errors,
+      {"old_output_cannot_be_examined", Call::output_examination, old_file, {}, examination_errors,
        "cannot examine", Named::output, Left::old_output},
       {"output_linked_to_the_input_cannot_be_examined", Call::output_examination, OutputSlot::symlink_to_input, {},
        examination_errors, "cannot examine", Named::output, Left::link},
@@ -102,10 +103,10 @@ inline const std::vector<Scenario>& scenarios() {
       // nothing, or in a program with threads another thread's file).
       {"close_of_a_created_output_fails", Call::output_close, OutputSlot::absent, {}, close_errors, "cannot write",
        Named::output, Left::empty},
-      {"close_of_an_old_output_fails", Call::output_close, OutputSlot::old_file, {}, close_errors, "cannot write",
+      {"close_of_an_old_output_fails", Call::output_close, old_file, {}, close_errors, "cannot write",
        Named::output, Left::empty},
       // Emptying an old output fails: the line says so, and the old bytes stay.
-      {"old_output_cannot_be_emptied", Call::output_emptying, OutputSlot::old_file, {},
+      {"old_output_cannot_be_emptied", Call::output_emptying, old_file, {},
        {{EIO, "EIO"}, {EPERM, "EPERM"}, {EACCES, "EACCES"}}, "cannot empty", Named::output, Left::old_output},
       // --help and --version close standard output themselves: a failure that
       // shows only at the close (a write-back that fails) is a failed write,
@@ -152,7 +153,6 @@ inline harness::Setup setup_of(const Case& c) {
   harness::Setup setup;
   if (c.scenario.args.empty()) setup.input = c.program.small;
   setup.output = c.scenario.output;
-  if (c.scenario.output == OutputSlot::old_file) setup.old_output = three_programs::old_output;
   setup.args = c.scenario.args;
   return setup;
 }

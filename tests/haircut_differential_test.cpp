@@ -343,8 +343,7 @@ TEST(HaircutDifferential, RandomValidInputs) {
 // byte 26.
 TEST(HaircutDifferential, InputInPiecesOfEverySmallSizeThroughAFifo) {
   harness::Setup setup;
-  setup.input_slot = harness::InputSlot::fifo;
-  setup.input_pieces = {1};
+  setup.input = harness::FifoInput{"", {1}};
   SKIP_IF_UNSUPPORTED(setup);
   const std::vector<std::string> inputs = {
       "10 3",          "10 3\n",          "\r\n10\r\n3\r\n", "+0010 -0003",          "  00000000000000000007   03 ",
@@ -357,8 +356,7 @@ TEST(HaircutDifferential, InputInPiecesOfEverySmallSizeThroughAFifo) {
   for (const std::string& input : inputs) {
     for (std::size_t piece = 1; piece <= 9; ++piece) {
       if (case_number++ % stride() != 0) continue;
-      setup.input = input;
-      setup.input_pieces = {piece};
+      setup.input = harness::FifoInput{input, {piece}};
       const harness::Run run = harness::run(PROGRAM_PATH, "haircut", setup);
       if (!agrees(run, haircut_reference::answer(input), input, " in pieces of " + std::to_string(piece)) && ++disagreements == 5) {
         return;

@@ -104,7 +104,7 @@ std::vector<Logged> failing_calls(const scenarios::Case& c, const std::vector<Lo
   const std::string output = scenarios::output_name(c), input = scenarios::input_name(c);
   // Through the link, the output's descriptor is open on the input, which
   // the run refuses before it opens the input itself.
-  const std::string& examined = c.scenario.output == OutputSlot::symlink_to_input ? input : output;
+  const std::string& examined = harness::is_slot(c.scenario.output, OutputSlot::symlink_to_input) ? input : output;
   std::vector<Logged> found;
   for (const Logged& call : calls) {
     switch (c.scenario.call) {

@@ -612,8 +612,7 @@ TEST(RoadsRandom, InputsRefusedOrNot) { expect_random_inputs(true, 5, 700); }
 // of 32 bytes and more, and refusals split between reads.
 TEST(RoadsPieces, EveryReadShortThroughAFifo) {
   harness::Setup setup;
-  setup.input_slot = harness::InputSlot::fifo;
-  setup.input_pieces = {1};
+  setup.input = harness::FifoInput{"", {1}};
   SKIP_IF_UNSUPPORTED(setup);
   const std::vector<std::string> inputs = {
       "6 9 2\r\n1 2 1\r\n2 3 0\r\n3 1 1\r\n3 4 1\r\n4 5 0\r\n5 6 0\r\n6 4 1\r\n1 6 0\r\n2 5 3\r\n",
@@ -634,8 +633,7 @@ TEST(RoadsPieces, EveryReadShortThroughAFifo) {
     for (const std::size_t piece : pieces) {
       const std::string what = "pieces of " + std::to_string(piece) + " bytes";
       if (left_out_under_an_emulator()) continue;
-      setup.input = input;
-      setup.input_pieces = {piece};
+      setup.input = harness::FifoInput{input, {piece}};
       const harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
       const Observed observed = {run.status, run.error, run.output, run.output_exists, run.timed_out};
       if (!same_as_reference(what, input, observed) && ++failures == most_failures) return;

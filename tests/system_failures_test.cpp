@@ -128,8 +128,7 @@ harness::Setup make_setup(const Scenario& s) {
     case Kind::no_input: break;
     case Kind::old_longer:
       setup.input = s.program.small;
-      setup.output = OutputSlot::old_file;
-      setup.old_output = old_output;
+      setup.output = harness::OldOutput{old_output};
       break;
     case Kind::link_to_input:
       setup.input = s.program.small;
@@ -167,8 +166,8 @@ std::string why_no_strace() {
     harness::Setup setup;
     // emplace: an assignment here makes GCC 12 for armhf warn, wrongly, of an
     // uninitialized string.
-    setup.input.emplace("5\nab\n");
-    setup.tracer = strace_words({"-o", "@log"});
+    setup.input.emplace<std::string>("5\nab\n");
+    setup.intervention = harness::Tracer{strace_words({"-o", "@log"})};
     const std::string unsupported = harness::unsupported(setup);
     if (!unsupported.empty()) return unsupported;
     const harness::Run run = harness::run(BRIEF_PATH, "brief", setup);
@@ -194,7 +193,7 @@ struct Recorded {
 };
 
 Recorded record(const std::string& path, const std::string& name, harness::Setup setup) {
-  setup.tracer = strace_words({"-o", "@log"});
+  setup.intervention = harness::Tracer{strace_words({"-o", "@log"})};
   Recorded recorded;
   recorded.run = harness::run(path, name, setup);
   recorded.calls = parse_log(recorded.run.log);
@@ -208,8 +207,8 @@ Recorded record(const std::string& path, const std::string& name, harness::Setup
 // (a name as strace knows it, such as EIO).
 harness::Run run_failing(const std::string& path, const std::string& program, harness::Setup setup, const Call& call,
                          const std::string& error) {
-  setup.tracer = strace_words({"-o", "@log", "-e", "trace=" + call.name, "-e",
-                               "inject=" + call.name + ":error=" + error + ":when=" + std::to_string(call.occurrence)});
+  setup.intervention = harness::Tracer{strace_words({"-o", "@log", "-e", "trace=" + call.name, "-e",
+                                                    "inject=" + call.name + ":error=" + error + ":when=" + std::to_string(call.occurrence)})};
   return harness::run(path, program, setup);
 }
 
@@ -226,7 +225,7 @@ long call_number(const std::string& name) {
 // failing with `error`. A program traced to its end cannot be stopped by
 // LeakSanitizer, which is off.
 harness::Setup failing_on_return(harness::Setup setup, const Call& call, int error) {
-  setup.failed_return = {call_number(call.name), call.occurrence, error};
+  setup.intervention = harness::FailedReturn{call_number(call.name), call.occurrence, error};
   if (address_sanitizer) setup.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
   return setup;
 }
@@ -363,8 +362,7 @@ TEST_P(StopHandlers, OwnCallsFail) {
   const std::string output = std::string(p.name) + ".out";
   harness::Setup setup;
   setup.input = p.small;
-  setup.output = OutputSlot::old_file;
-  setup.old_output = old_output;
+  setup.output = harness::OldOutput{old_output};
   const Recorded recorded = record(p.path, p.name, setup);
   ASSERT_EQ(recorded.run.status, 0) << recorded.run.error;
   long descriptor = -1;
@@ -396,7 +394,7 @@ TEST_P(StopHandlers, OwnCallsFail) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     harness::Setup failing = setup;
-    failing.tracer = strace_words({"-o", "@log", "-e", "trace=close,write," + truncate, "-e", stop, "-e", row.failure});
+    failing.intervention = harness::Tracer{strace_words({"-o", "@log", "-e", "trace=close,write," + truncate, "-e", stop, "-e", row.failure})};
     const harness::Run run = harness::run(p.path, p.name, failing);
     EXPECT_EQ(run.signal, SIGTERM) << "status " << run.status << "\n" << run.log;
     EXPECT_EQ(run.error, row.line);
@@ -549,7 +547,7 @@ TEST_P(Sweep, EveryCallFails) {
   const harness::Setup setup = make_setup(s);
   const Recorded recorded = record(s.program.path, name, setup);
   ASSERT_LT(recorded.own, recorded.calls.size()) << "no call of the program's own in:\n" << recorded.run.log;
-  const Expected expected{name, s.kind, setup.input.value_or(""), recorded.run};
+  const Expected expected{name, s.kind, harness::input_bytes(setup.input), recorded.run};
   const bool refused = s.kind == Kind::refused || s.kind == Kind::link_to_input || s.kind == Kind::chain_to_missing_input ||
                        s.kind == Kind::shares_missing_target;
   ASSERT_EQ(recorded.run.status, refused ? 1 : 0) << recorded.run.error;
@@ -597,7 +595,7 @@ TEST_P(Sweep, EveryCallFails) {
     const long number = call.name == "read" || call.name == "write" ? call_number(call.name) : -1;
     if (number >= 0 && asked_count(call) > 1) {
       harness::Setup cut = setup;
-      cut.short_count = {number, call.occurrence, 1};
+      cut.intervention = harness::ShortCount{number, call.occurrence, 1};
       short_counts_unsupported = harness::unsupported(cut);
       if (!short_counts_unsupported.empty()) continue;
       const harness::Run run = harness::run(s.program.path, name, cut);

@@ -115,12 +115,11 @@ INSTANTIATE_TEST_SUITE_P(Programs, WindowsFailures, testing::ValuesIn(programs()
 TEST_P(WindowsFailures, OutputThatCannotBeExamined) {
   const Program& p = GetParam();
   const std::string output = std::string(p.name) + ".out";
-  for (const OutputSlot slot : {OutputSlot::old_file, OutputSlot::absent}) {
-    SCOPED_TRACE(slot == OutputSlot::old_file ? "an old output" : "no old output");
+  for (const bool old : {true, false}) {
+    SCOPED_TRACE(old ? "an old output" : "no old output");
     harness::Setup setup;
     setup.input = p.small;
-    setup.output = slot;
-    setup.old_output = old_output;
+    if (old) setup.output = harness::OldOutput{old_output};
     std::vector<Logged> examinations;
     for (const Logged& call : record(p, setup)) {
       if ((call.name == "GetFileType" || call.name == "GetFileInformationByHandle") && call.on(output)) {
@@ -134,7 +133,7 @@ TEST_P(WindowsFailures, OutputThatCannotBeExamined) {
         const harness::Run run = run_failing(p, setup, call, error);
         expect_failure(run, std::string(p.name) + ": cannot examine " + output + ": " + std::strerror(number) + "\n");
         EXPECT_EQ(run.input, p.small);
-        if (slot == OutputSlot::old_file) {
+        if (old) {
           EXPECT_EQ(run.output, old_output);
         } else {
           EXPECT_FALSE(run.output_exists) << "the output created for the run is left";
@@ -178,12 +177,11 @@ TEST_P(WindowsFailures, InputThatCannotBeExaminedInTheSameFileCheck) {
 TEST_P(WindowsFailures, CloseOfTheOutputFails) {
   const Program& p = GetParam();
   const std::string output = std::string(p.name) + ".out";
-  for (const OutputSlot slot : {OutputSlot::absent, OutputSlot::old_file}) {
-    SCOPED_TRACE(slot == OutputSlot::old_file ? "an old output" : "no old output");
+  for (const bool old : {false, true}) {
+    SCOPED_TRACE(old ? "an old output" : "no old output");
     harness::Setup setup;
     setup.input = p.small;
-    setup.output = slot;
-    setup.old_output = old_output;
+    if (old) setup.output = harness::OldOutput{old_output};
     const Logged* close = nullptr;
     const std::vector<Logged> calls = record(p, setup);
     for (const Logged& call : calls) {
@@ -207,8 +205,7 @@ TEST_P(WindowsFailures, OutputThatCannotBeEmptied) {
   const std::string output = std::string(p.name) + ".out";
   harness::Setup setup;
   setup.input = p.small;
-  setup.output = OutputSlot::old_file;
-  setup.old_output = old_output;
+  setup.output = harness::OldOutput{old_output};
   // The first of each: the run's own emptying, before any answer.
   std::vector<Logged> emptying;
   for (const char* name : {"SetFilePointerEx", "SetEndOfFile"}) {
