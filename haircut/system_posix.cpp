@@ -1,3 +1,4 @@
+// Written from brief/system_posix.cpp by `cmake -P tools/copy_layers.cmake`: change that file and run it, not this one.
 // haircut's system layer on POSIX systems.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +11,6 @@
 #include "system.h"
 
 namespace haircut::os {
-
-const char* const null_device = "/dev/null";
-
 namespace {
 
 // The output's descriptor while this run holds it and its answer is not
@@ -58,16 +56,18 @@ constexpr NamedSignal stopping_signals[] = {
 #endif
 };
 
-// The real-time signals, all stopping ones; SIGRTMIN is not a constant.
+// The real-time signals, all stopping ones. SIGRTMIN and SIGRTMAX are no
+// constants: they are read once, as the program is loaded, so that the stop
+// handler and every mask have the same bounds and the handler asks for none.
 #ifdef SIGRTMIN
-int first_realtime = 0, last_realtime = -1;
+const int first_realtime = SIGRTMIN, last_realtime = SIGRTMAX;
 #endif
 
 // Adds every stopping signal to `set`.
 void add_stopping_signals(sigset_t& set) {
   for (const NamedSignal& known : stopping_signals) sigaddset(&set, known.number);
 #ifdef SIGRTMIN
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+  for (int signal = first_realtime; signal <= last_realtime; ++signal) sigaddset(&set, signal);
 #endif
 }
 
@@ -78,17 +78,6 @@ void block_stops(sigset_t* before) {
   add_stopping_signals(stops);
   ::sigprocmask(SIG_BLOCK, &stops, before);
 }
-
-}  // namespace
-
-// Async-signal-safe, for the stop handler too.
-int remove_created(bool& left) {
-  left = created != 0;
-  created = 0;
-  return 0;
-}
-
-namespace {
 
 // A line built in a fixed buffer, as a signal handler may.
 struct Line {
@@ -133,16 +122,16 @@ void add_signal_name(Line& line, int signal) {
 // filter that denies the call): the run ends all the same, with the status a
 // shell gives a run that the signal ended.
 void stop(int signal) {
-  const int output = held;
-  bool created_left = false;
-  remove_created(created_left);
+  const Undone undone = undo_output();
   Line line;
   line.add("haircut: stopped by ");
   add_signal_name(line, signal);
-  if (output >= 0) {
-    line.add(::ftruncate(output, 0) == 0 ? "; haircut.out left empty" : "; cannot empty haircut.out");
-  } else if (created_left) {
-    line.add("; the file created for haircut.out is left empty");
+  switch (undone.result) {
+    case Undone::emptied: line.add("; haircut.out left empty"); break;
+    case Undone::not_emptied: line.add("; cannot empty haircut.out"); break;
+    case Undone::created_left: line.add("; the file created for haircut.out is left empty"); break;
+    case Undone::nothing:
+    case Undone::not_removed: break;
   }
   line.add("\n");
   (void)!::write(STDERR_FILENO, line.text, line.length);
@@ -155,54 +144,12 @@ void stop(int signal) {
   ::_exit(128 + signal);
 }
 
-}  // namespace
-
-int open_standard_streams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free number: this one, as those below it are open.
-    const int opened = ::open(null_device, fd == 0 ? O_RDONLY : O_WRONLY);
-    if (opened < 0) return errno;
-    if (opened != fd) {
-      ::close(opened);
-      return EBADF;
-    }
-  }
-  return 0;
-}
-
 // Catches `signal` and reads its earlier action in one call, and puts that
 // back where the caller had ignored the signal.
 void catch_unless_ignored(int signal, const struct sigaction& action) {
   struct sigaction previous;
   if (::sigaction(signal, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) ::sigaction(signal, &previous, nullptr);
 }
-
-void catch_stops() {
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  struct sigaction action = {};
-  action.sa_handler = stop;
-  sigemptyset(&action.sa_mask);
-  add_stopping_signals(action.sa_mask);
-#ifdef SIGRTMIN
-  first_realtime = SIGRTMIN;
-  last_realtime = SIGRTMAX;
-#endif
-  // Blocked meanwhile: an ignored signal that comes while it is caught stays
-  // pending, and is dropped when its SIG_IGN is put back.
-  sigset_t before;
-  ::sigprocmask(SIG_BLOCK, &action.sa_mask, &before);
-  for (const NamedSignal& known : stopping_signals) catch_unless_ignored(known.number, action);
-#ifdef SIGRTMIN
-  for (int signal = first_realtime; signal <= last_realtime; ++signal) catch_unless_ignored(signal, action);
-#endif
-  ::sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
-void hold_stops() { block_stops(nullptr); }
-
-namespace {
 
 constexpr int output_flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
 
@@ -321,6 +268,42 @@ constexpr int open_attempts = 40;
 
 }  // namespace
 
+const char* const null_device = "/dev/null";
+
+int open_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, as those below it are open.
+    const int opened = ::open(null_device, fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened < 0) return errno;
+    if (opened != fd) {
+      ::close(opened);
+      return EBADF;
+    }
+  }
+  return 0;
+}
+
+void catch_stops() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction action = {};
+  action.sa_handler = stop;
+  sigemptyset(&action.sa_mask);
+  add_stopping_signals(action.sa_mask);
+  // Blocked meanwhile: an ignored signal that comes while it is caught stays
+  // pending, and is dropped when its SIG_IGN is put back.
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &action.sa_mask, &before);
+  for (const NamedSignal& known : stopping_signals) catch_unless_ignored(known.number, action);
+#ifdef SIGRTMIN
+  for (int signal = first_realtime; signal <= last_realtime; ++signal) catch_unless_ignored(signal, action);
+#endif
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void defer_stops() { block_stops(nullptr); }
+
 // An existing file (through any links) is opened as it is, and counts as
 // found, not created. A missing one is created at the end of the chain of
 // links that `name` starts, as a caller may write through such a link to a
@@ -350,6 +333,16 @@ int open_output(const char* name, const char* input, int& fd, bool& is_input) {
 }
 
 void keep_created() { created = 0; }
+
+// A created file is never removed (see `created`): its record only goes.
+Undone undo_output() {
+  Undone undone;
+  if (created != 0) undone.result = Undone::created_left;
+  keep_created();
+  const int output = held;
+  if (output >= 0) undone = ::ftruncate(output, 0) == 0 ? Undone{Undone::emptied, 0} : Undone{Undone::not_emptied, errno};
+  return undone;
+}
 
 int examine(int fd, FileId& file) {
   struct stat status;
@@ -383,7 +376,9 @@ void lock(int fd) {
     if (::fcntl(fd, F_OFD_SETLKW, &whole) == 0) return;
     if (errno != EINTR) break;
   }
-  if (errno != EINVAL) return;  // no locks on this file system
+  // EINVAL: a system without open-file-description locks, whose process
+  // locks below serve; any other error: no locks on this file system.
+  if (errno != EINVAL) return;
 #endif
   while (::fcntl(fd, F_SETLKW, &whole) != 0 && errno == EINTR) {
   }
@@ -401,22 +396,20 @@ int hold_and_empty(int fd) {
 
 // The second descriptor is never closed: the end of the run closes it.
 int close_output(int fd) {
-  if (held < 0) return close(fd);
+  if (held < 0) return close_file(fd);
   const int second = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (second < 0) return errno;
   held = second;
-  return close(fd);
+  return close_file(fd);
 }
 
 void release() { held = -1; }
-
-int empty_held() { return held < 0 || ::ftruncate(held, 0) == 0 ? 0 : errno; }
 
 int open_input(const char* name, int& fd) {
   fd = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   return fd < 0 ? errno : 0;
 }
 
-int close(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+int close_file(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
 }  // namespace haircut::os

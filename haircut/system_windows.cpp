@@ -1,3 +1,4 @@
+// Written from brief/system_windows.cpp by `cmake -P tools/copy_layers.cmake`: change that file and run it, not this one.
 // haircut's system layer on Windows. Descriptors are the C runtime's, in
 // binary mode (text mode would turn LF into CR LF and stop reading at byte
 // 26 on its own), over handles opened with CreateFile, so that the sharing,
@@ -23,15 +24,13 @@ using ::_close;
 using ::CreateFileA;
 using ::GetFileInformationByHandle;
 using ::GetFileType;
+using ::SetConsoleCtrlHandler;
 using ::SetEndOfFile;
 using ::SetFilePointerEx;
 }  // namespace windows_calls
 #endif
 
 namespace haircut::os {
-
-const char* const null_device = "NUL";
-
 namespace {
 
 // The output's handle while this run holds it and its answer is not whole;
@@ -44,9 +43,13 @@ HANDLE main_thread = nullptr;
 // handle, which tells which file it is, and the name it was created as.
 HANDLE volatile created_output = nullptr;
 const char* created_name = nullptr;
-// Set by hold_stops: a console stop from then on lets the run end as it
+// Held by the main thread from asking for the output's file to recording it
+// as created, and taken by a console stop before it halts that thread: a stop
+// in between waits for the record, so that it removes every file the run made.
+SRWLOCK creating = SRWLOCK_INIT;
+// Set by defer_stops: a console stop from then on lets the run end as it
 // would have.
-volatile LONG stops_held = 0;
+volatile LONG stops_deferred = 0;
 
 // The errno value for a Windows error, as the C runtime maps them, but a
 // folder in a file's place, which Windows reports as access denied.
@@ -123,13 +126,11 @@ bool empty(HANDLE file) {
   return windows_calls::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && windows_calls::SetEndOfFile(file);
 }
 
-}  // namespace
-
-// With Windows calls alone, for the console handler too. Opened through any
-// links, the file is marked for deletion, which takes effect when the run's
-// own handles are closed at its end.
-int remove_created(bool& left) {
-  left = false;
+// Removes the file open_output created, if it has not been kept (undo_output
+// says how); 0, or the errno value of a removal that failed. Opened through
+// any links, the file is marked for deletion, which takes effect when the
+// run's own handles are closed at its end.
+int remove_created() {
   const HANDLE output = created_output;
   if (output == nullptr) return 0;
   created_output = nullptr;
@@ -154,8 +155,6 @@ int remove_created(bool& left) {
   return error;
 }
 
-namespace {
-
 // The console's stops, as a user names them.
 const char* event_name(DWORD event) {
   switch (event) {
@@ -168,28 +167,30 @@ const char* event_name(DWORD event) {
   return "a console event";
 }
 
-// Runs on a thread of its own. It halts the main thread first (GetThreadContext
-// returns once the halt has taken effect, after any write under way), empties
-// the held output or removes the created file, says so, and ends the run as
-// Windows' own handler would. After hold_stops it lets the main thread run
-// on to the run's end, and waits for that.
+// Runs on a thread of its own. It waits for a file being created to be
+// recorded, halts the main thread (GetThreadContext returns once the halt has
+// taken effect, after any write under way), empties the held output or
+// removes the created file, says so, and ends the run as Windows' own
+// handler would. After defer_stops it lets the main thread run on to the
+// run's end, and waits for that.
 BOOL WINAPI stop(DWORD event) {
+  ::AcquireSRWLockExclusive(&creating);
   const bool halted = main_thread != nullptr && ::SuspendThread(main_thread) != static_cast<DWORD>(-1);
   if (halted) {
     CONTEXT context = {};
     context.ContextFlags = CONTEXT_CONTROL;
     ::GetThreadContext(main_thread, &context);
   }
-  if (stops_held != 0) {
+  if (stops_deferred != 0) {
     if (halted) ::ResumeThread(main_thread);
+    ::ReleaseSRWLockExclusive(&creating);
     ::Sleep(INFINITE);
   }
-  const HANDLE output = held;
-  bool left = false;
-  const int removal_error = remove_created(left);
-  const char* what = output != nullptr   ? (empty(output) ? "; haircut.out left empty" : "; cannot empty haircut.out")
-                     : removal_error != 0 ? "; cannot remove the file created for haircut.out"
-                                          : "";
+  const Undone undone = undo_output();
+  const char* what = undone.result == Undone::emptied       ? "; haircut.out left empty"
+                     : undone.result == Undone::not_emptied ? "; cannot empty haircut.out"
+                     : undone.result == Undone::not_removed ? "; cannot remove the file created for haircut.out"
+                                                            : "";
   char line[128];
   std::size_t length = 0;
   for (const char* part : {"haircut: stopped by ", event_name(event), what, "\r\n"}) {
@@ -202,6 +203,8 @@ BOOL WINAPI stop(DWORD event) {
 }
 
 }  // namespace
+
+const char* const null_device = "NUL";
 
 // The C runtime keeps descriptors 0, 1 and 2 for the standard handles even
 // when there are none, so no file this run opens can take their numbers;
@@ -226,10 +229,10 @@ int open_standard_streams() {
 void catch_stops() {
   ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &main_thread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
-  ::SetConsoleCtrlHandler(stop, TRUE);
+  windows_calls::SetConsoleCtrlHandler(stop, TRUE);
 }
 
-void hold_stops() { stops_held = 1; }
+void defer_stops() { stops_deferred = 1; }
 
 // CreateFile follows a chain of links itself, and creates the file at its
 // end: one that is the input is refused by the same-file check, which
@@ -238,15 +241,25 @@ int open_output(const char* name, const char* input, int& fd, bool& is_input) {
   (void)input;
   is_input = false;
   bool made = false;
+  ::AcquireSRWLockExclusive(&creating);
   const int error = open_handle(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, _O_WRONLY, fd, &made);
   if (error == 0 && made) {
     created_name = name;
     created_output = handle_of(fd);
   }
+  ::ReleaseSRWLockExclusive(&creating);
   return error;
 }
 
 void keep_created() { created_output = nullptr; }
+
+// With Windows calls alone, for the console handler too.
+Undone undo_output() {
+  Undone undone;
+  if (const int error = remove_created()) undone = {Undone::not_removed, error};
+  if (held != nullptr) undone = empty(held) ? Undone{Undone::emptied, 0} : Undone{Undone::not_emptied, error_number(::GetLastError())};
+  return undone;
+}
 
 // GetFileType answers FILE_TYPE_UNKNOWN both for a handle of no known type
 // and when it fails; only the last error tells them apart.
@@ -303,15 +316,13 @@ int close_output(int fd) {
     }
     held = second;
   }
-  return close(fd);
+  return close_file(fd);
 }
 
 void release() { held = nullptr; }
 
-int empty_held() { return held == nullptr || empty(held) ? 0 : error_number(::GetLastError()); }
-
 int open_input(const char* name, int& fd) { return open_handle(name, GENERIC_READ, OPEN_EXISTING, _O_RDONLY, fd); }
 
-int close(int fd) { return windows_calls::_close(fd) == 0 ? 0 : errno; }
+int close_file(int fd) { return windows_calls::_close(fd) == 0 ? 0 : errno; }
 
 }  // namespace haircut::os

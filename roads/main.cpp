@@ -1,40 +1,19 @@
-// roads: reads roads.in, writes roads.out. See roads.h for the core.
-//
-// A run's steps, in this order, each through the system layer (system.h):
-//  1. Standard descriptors: a closed 0, 1 or 2 is opened on the null device
-//     first, or the output would take its number and receive what is meant
-//     for standard error. Stopping signals are caught from here.
-//  2. Open the output without emptying it: an earlier answer, or the answer
-//     another run is writing, stays whole until this run may replace it. A
-//     chain of links to no file is followed to its end first, and one that
-//     ends where the input's chain ends is refused with nothing created.
-//  3. Examine it and refuse the same file: an output that is the input under
-//     another name would be emptied before the input is read. A question the
-//     system cannot answer stops the run here, before anything is emptied.
-//     Until the check has passed, a file this run created is left, empty,
-//     on every way out, a stop's included, and the line says so (Windows
-//     removes it).
-//  4. Lock: a run already writing into this folder finishes first.
-//  5. Empty: from here the run holds the output, and every failure or stop
-//     leaves it empty.
-//  6. Read and answer: the input is opened only now, after the output, so a
-//     FIFO's writer finds the output held. A missing roads.in reads as an
-//     empty one.
+// roads: reads roads.in, writes roads.out. See roads.h for the core, and
+// steps.h for the steps of a run that the three programs take alike; here
+// are roads' own:
+//  6. Read and answer: roads.in is opened after the output is held; a
+//     missing one reads as an empty one.
 //  7. Write: the core writes the answer through a fixed buffer.
-//  8. Close, which may report the last write's failure; the output is still
-//     held until it has succeeded.
-// Every failure goes through fail(), which empties a held output, or says
-// what became of the file the run created, and says why in one line; from
-// that line on no stop ends the run. A stopping signal does the same in the system layer.
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
 
 #include "roads.h"
+#include "steps.h"
 #include "system.h"
 
 namespace {
+
+using roads::steps::fail;
+using roads::steps::system_error;
 
 constexpr const char* usage =
     "Usage: roads [OPTION]\n"
@@ -46,50 +25,6 @@ constexpr const char* usage =
     "\n"
     "The manual: man roads\n";
 
-// Says the line that `format` makes, from fixed storage, so that it serves
-// when memory has run out.
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-// One run, one line: a stop from here on waits, and the exit drops it.
-int fail(const char* format, ...) {
-  roads::os::hold_stops();
-  char line[512];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(line, sizeof line, format, arguments);
-  va_end(arguments);
-  bool created_left = false;
-  const int removal_error = roads::os::remove_created(created_left);
-  if (const int error = roads::os::empty_held()) {
-    std::fprintf(stderr, "roads: %s; cannot empty %s: %s\n", line, roads::output_name, std::strerror(error));
-  } else if (removal_error != 0) {
-    std::fprintf(stderr, "roads: %s; cannot remove the file created for %s: %s\n", line, roads::output_name,
-                 std::strerror(removal_error));
-  } else if (created_left) {
-    std::fprintf(stderr, "roads: %s; the file created for %s is left empty\n", line, roads::output_name);
-  } else {
-    std::fprintf(stderr, "roads: %s\n", line);
-  }
-  return 1;
-}
-
-int system_error(const char* what, const char* name, int error) {
-  return fail("%s %s: %s", what, name, std::strerror(error));
-}
-
-int same_file() { return fail("%s and %s are the same file", roads::input_name, roads::output_name); }
-
-// With standard output closed, --help and --version report the write error.
-// They close it themselves, as GNU programs do: a write that fails only at
-// the close (a network file system's write-back) would be lost at the exit.
-int print(const char* text) {
-  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) return system_error("cannot write", "to standard output", errno);
-  constexpr int standard_output = 1;
-  if (const int error = roads::os::close(standard_output)) return system_error("cannot write", "to standard output", error);
-  return 0;
-}
-
 // The input's and the output's buffers. Every member of the two has an
 // initialiser, so that they are set up as the program is loaded, with no
 // code run for them.
@@ -98,30 +33,9 @@ roads::Sink sink;
 
 int answer() {
   namespace os = roads::os;
-  if (const int error = os::open_standard_streams()) return system_error("cannot open", os::null_device, error);
-  os::catch_stops();
-
   int output = -1;
-  bool leads_to_input = false;
-  if (const int error = os::open_output(roads::output_name, roads::input_name, output, leads_to_input)) {
-    if (leads_to_input) return system_error("cannot examine", roads::input_name, error);
-    return system_error("cannot create", roads::output_name, error);
-  }
-  if (leads_to_input) return same_file();
-  os::FileId output_file;
-  if (const int error = os::examine(output, output_file)) return system_error("cannot examine", roads::output_name, error);
-  if (output_file.regular) {
-    bool same = false;
-    if (const int error = os::is_same_file(output_file, roads::input_name, same)) {
-      return system_error("cannot examine", roads::input_name, error);
-    }
-    if (same) return same_file();
-    os::keep_created();
-    os::lock(output);
-    if (const int error = os::hold_and_empty(output)) return system_error("cannot empty", roads::output_name, error);
-  }
+  if (const int status = roads::steps::start(output)) return status;
 
-  // Own to roads: reading the input, a missing one as an empty one, and answering.
   int input = -1;
   if (const int error = os::open_input(roads::input_name, input)) {
     if (error != ENOENT) return system_error("cannot open", roads::input_name, error);
@@ -132,7 +46,7 @@ int answer() {
   roads::open_file(sink, output);
   roads::Refusal refusal;
   const roads::Outcome outcome = roads::run(source, sink, refusal);
-  if (input >= 0) os::close(input);
+  if (input >= 0) os::close_file(input);
   switch (outcome) {
     case roads::Outcome::done: break;
     case roads::Outcome::refused:
@@ -140,26 +54,12 @@ int answer() {
     case roads::Outcome::read_failed: return system_error("cannot read", roads::input_name, source.read_error);
     case roads::Outcome::write_failed: return system_error("cannot write", roads::output_name, sink.write_error);
   }
-  // Common to the three programs' main.cpp from here.
-
-  if (const int error = os::close_output(output)) return system_error("cannot write", roads::output_name, error);
-  os::release();
-  return 0;
+  return roads::steps::finish(output);
 }
 
 }  // namespace
 
-// The first argument decides, as GNU programs read theirs in order: --help or
-// --version answers and exits; anything else is a usage error, found before
-// any file is touched, so that a mistyped option cannot empty an answer.
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    const char* argument = argv[1];
-    if (std::strcmp(argument, "--help") == 0) return print(usage);
-    if (std::strcmp(argument, "--version") == 0) return print("roads (batchtools) " BATCHTOOLS_VERSION "\n");
-    const char* form = argument[0] == '-' ? "unrecognized option" : "extra operand";
-    std::fprintf(stderr, "roads: %s '%s'\nTry 'roads --help' for more information.\n", form, argument);
-    return 1;
-  }
+  if (argc > 1) return roads::steps::answer_argument(argv[1], usage);
   return answer();
 }

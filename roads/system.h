@@ -1,3 +1,4 @@
+// Written from brief/system.h by `cmake -P tools/copy_layers.cmake`: change that file and run it, not this one.
 // What a run of roads asks of the operating system, behind one header: one
 // implementation for POSIX systems (system_posix.cpp) and one for Windows
 // (system_windows.cpp), chosen by the build.
@@ -16,14 +17,13 @@ extern const char* const null_device;
 // is closed, so that no file the run opens later becomes one of them.
 int open_standard_streams();
 
-// From here on, a signal that ends the run empties the held output, or
-// removes the file the run created (Windows) or says that it is left (POSIX
-// systems), says so in one line on standard error, and ends the run as it
-// would have. A signal that the caller ignored stays ignored.
+// From here on, a signal that ends the run undoes the output (undo_output),
+// says what became of it in one line on standard error, and ends the run as
+// it would have. A signal that the caller ignored stays ignored.
 void catch_stops();
 // From here to the end of the run, stopping signals wait and end it no
 // more: the line that is being said is the run's only one.
-void hold_stops();
+void defer_stops();
 
 // Opens `name` for writing, creating it when missing, without emptying it.
 // Where `name` is a symbolic link, or a chain of them, to no file, the chain
@@ -32,19 +32,34 @@ void hold_stops();
 // -1 and `is_input` is set; a failure with `is_input` set is a question about
 // the input that the system could not answer, nothing created. A file this
 // run created is the run's to remove or leave on every way out (a failure, a
-// refusal, a stop) until keep_created.
+// refusal, a stop: undo_output) until keep_created.
 int open_output(const char* name, const char* input, int& fd, bool& is_input);
 // The output is not the input: a file open_output created stays, as the
 // output.
 void keep_created();
-// What becomes of the file open_output created, if it has not been kept.
-// Windows removes it: found by the name it was created as, and only while
-// that name is still that file and still empty; anything else is left
-// alone. POSIX systems leave it, empty, and set `left`: it has had its name
-// from its creation, so another process may have opened it or written into
-// it, and no check before a removal can rule that out. 0, or the errno
-// value of a removal that failed.
-int remove_created(bool& left);
+// What undo_output did with the output, for the run's one line.
+struct Undone {
+  enum Result {
+    nothing,       // no output held, and no file created or the one created removed
+    emptied,       // the held output is empty
+    not_emptied,   // the held output could not be emptied: `error`
+    created_left,  // the file open_output created is left, empty (POSIX systems)
+    not_removed,   // the file open_output created could not be removed: `error` (Windows)
+  };
+  Result result = nothing;
+  int error = 0;  // the errno value of not_emptied and not_removed
+};
+
+// Undoes the output on a way out before the answer is whole: empties the
+// held output (hold_and_empty), or tells what becomes of the file
+// open_output created, if it has not been kept. Windows removes it: found
+// by the name it was created as, and only while that name is still that
+// file and still empty; anything else is left alone. POSIX systems leave
+// it, empty: it has had its name from its creation, so another process may
+// have opened it or written into it, and no check before a removal can rule
+// that out. Fit for the stop handlers: async-signal-safe on POSIX systems,
+// Windows calls alone on Windows.
+Undone undo_output();
 
 // What the run asks of a file: whether it is a regular file (only such an
 // output is compared with the input, locked and emptied; a device or a FIFO
@@ -76,12 +91,11 @@ int hold_and_empty(int fd);
 int close_output(int fd);
 // The whole answer is in the output and closed: nothing is emptied from here.
 void release();
-// Empties the held output, if any.
-int empty_held();
 
 // Opens `name` for reading.
 int open_input(const char* name, int& fd);
 
-int close(int fd);
+// Closes `fd`.
+int close_file(int fd);
 
 }  // namespace roads::os

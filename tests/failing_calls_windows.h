@@ -9,6 +9,9 @@
 //   FAILING_CALL_ERROR       the Windows error it fails with (SetLastError);
 //                            for _close, the errno value
 //   FAILING_CALL_LOG         a file that every call of these adds a line to
+//   FAILING_CALL_STOP        set: the chosen CreateFileA is made, and a
+//                            console stop (Ctrl-C) comes before it returns
+// SetConsoleCtrlHandler is made as it is, and the handler kept for that stop.
 // A _close is made, and then reported as failed, as a close that reports a
 // failed write-back has closed the file all the same; any other call fails
 // without being made. Each line of the log holds, between tabs: the name,
@@ -39,6 +42,12 @@ struct Settings {
   long occurrence = 0;
   unsigned long error = 0;
   char log[MAX_PATH + 1] = "";
+  bool stop = false;
+  // From the stop on, calls are not logged, and the main thread's wait for
+  // the handler (wait_for_handler).
+  volatile bool stopped = false;
+  DWORD main_thread = 0;
+  HANDLE handler_thread = nullptr;
   long seen[kinds] = {};
 };
 inline Settings settings;
@@ -64,17 +73,49 @@ inline Settings& read_settings() {
   if (environment("FAILING_CALL_OCCURRENCE", value)) s.occurrence = std::strtol(value, nullptr, 10);
   if (environment("FAILING_CALL_ERROR", value)) s.error = std::strtoul(value, nullptr, 10);
   if (!environment("FAILING_CALL_LOG", s.log)) s.log[0] = '\0';
+  s.stop = environment("FAILING_CALL_STOP", value);
   return s;
 }
 
-// Counts the call, and tells whether it is the one that fails.
+// The handler halts the main thread and makes calls of its own: the main
+// thread, from the stop on, waits in each call for the handler to end the
+// run (a second at the most), so that it is halted there, and not inside
+// the heap or the C runtime, whose locks the handler's calls would wait for.
+inline void wait_for_handler() {
+  const Settings& s = settings;
+  if (s.stopped && s.handler_thread != nullptr && ::GetCurrentThreadId() == s.main_thread) {
+    ::WaitForSingleObject(s.handler_thread, 1000);
+  }
+}
+
+// Counts the call, and tells whether it is the one that fails (or that a
+// stop comes in).
 inline bool chosen(Kind kind) {
+  wait_for_handler();
   Settings& s = read_settings();
-  return ++s.seen[kind] == s.occurrence && s.kind == kind && s.error != 0;
+  return ++s.seen[kind] == s.occurrence && s.kind == kind && (s.error != 0 || s.stop);
+}
+
+// The console handler that the layer set, and a console stop as Windows
+// makes one: the handler run on a thread of its own. The call that the stop
+// comes in returns when the handler has ended the run, or after a second in
+// which it did not, as when it waits for that call.
+inline PHANDLER_ROUTINE console_handler = nullptr;
+inline DWORD WINAPI run_console_handler(void*) { return console_handler(CTRL_C_EVENT); }
+inline void console_stop() {
+  if (console_handler == nullptr) return;
+  settings.stopped = true;
+  settings.main_thread = ::GetCurrentThreadId();
+  settings.handler_thread = ::CreateThread(nullptr, 0, run_console_handler, nullptr, 0, nullptr);
+  wait_for_handler();
 }
 
 // The path a handle is open on, or "-". A CreateFileA logs the name it was given.
 inline void describe(HANDLE handle, char (&file)[MAX_PATH + 1]) {
+  if (settings.stopped) {
+    std::strcpy(file, "-");
+    return;
+  }
   const DWORD length = ::GetFinalPathNameByHandleA(handle, file, sizeof file, FILE_NAME_NORMALIZED);
   if (length == 0 || length >= sizeof file) std::strcpy(file, "-");
 }
@@ -83,7 +124,7 @@ inline void describe(HANDLE handle, char (&file)[MAX_PATH + 1]) {
 // call set them.
 inline void log(Kind kind, const char* file, long result, bool failed) {
   const Settings& s = read_settings();
-  if (s.log[0] == '\0') return;
+  if (s.log[0] == '\0' || s.stopped) return;
   const DWORD last_error = ::GetLastError();
   const int saved_errno = errno;
   char line[2 * MAX_PATH];
@@ -111,12 +152,17 @@ inline HANDLE CreateFileA(const char* name, DWORD access, DWORD share, SECURITY_
   using namespace failing_calls;
   const bool failed = chosen(create_file);
   HANDLE file = INVALID_HANDLE_VALUE;
-  if (failed) {
+  if (failed && !settings.stop) {
     ::SetLastError(static_cast<DWORD>(settings.error));
   } else {
     file = ::CreateFileA(name, access, share, security, disposition, flags, model);
   }
-  log(create_file, name, file != INVALID_HANDLE_VALUE, failed);
+  log(create_file, name, file != INVALID_HANDLE_VALUE, failed && !settings.stop);
+  if (failed && settings.stop) {
+    const DWORD last_error = ::GetLastError();
+    console_stop();
+    ::SetLastError(last_error);
+  }
   return file;
 }
 
@@ -178,6 +224,11 @@ inline BOOL SetEndOfFile(HANDLE handle) {
   }
   log(set_end_of_file, file, done != FALSE, failed);
   return done;
+}
+
+inline BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
+  if (add) failing_calls::console_handler = handler;
+  return ::SetConsoleCtrlHandler(handler, add);
 }
 
 inline int _close(int fd) {

@@ -28,6 +28,7 @@ enum class Call {
   output_close,           // the output's close: made, and then reported as failed
   output_emptying,        // the emptying of an old output, before any answer
   standard_output_close,  // the close of standard output, by --help and --version
+  output_creation,        // the creation of a missing output
 };
 
 // The file the run's line names.
@@ -55,6 +56,7 @@ struct Scenario {
   Call call;
   harness::Output output;
   std::vector<std::string> args;  // none: a run on the program's small input
+  // None: the call does not fail, but a stop comes in it (expect_stopped).
   std::vector<Error> errors;
   const char* says;  // the line's words before the file it names
   Named named;
@@ -116,6 +118,11 @@ inline const std::vector<Scenario>& scenarios() {
        close_errors, "cannot write", Named::standard_output, Left::nothing},
       {"close_of_standard_output_fails_after_version", Call::standard_output_close, OutputSlot::absent, {"--version"},
        close_errors, "cannot write", Named::standard_output, Left::nothing},
+      // A stop that comes as the output is created, before the run has
+      // recorded the file as its own, waits for the record, so that the stop
+      // says of the file (Left::created).
+      {"stop_while_the_output_is_created", Call::output_creation, OutputSlot::absent, {}, {}, "", Named::output,
+       Left::created},
   };
   return rows;
 }
@@ -157,21 +164,15 @@ inline harness::Setup setup_of(const Case& c) {
   return setup;
 }
 
-// Checks what the run with the row's call failing with `error` shows: status
-// 1, the row's one line, the input whole and the output's place as the row
-// leaves it.
-inline void expect_shown(const Case& c, int error, const harness::Run& run) {
+// The files as the row leaves them, and `line` as the run's one line, with
+// what it says of a created file.
+inline void expect_left(const Case& c, std::string line, const harness::Run& run) {
   const Scenario& s = c.scenario;
   const std::string name = c.program.name;
-  const std::string file = s.named == Named::input    ? input_name(c)
-                           : s.named == Named::output ? output_name(c)
-                                                      : "to standard output";
-  std::string line = name + ": " + s.says + " " + file + ": " + std::strerror(error);
 #ifndef _WIN32
   if (s.left == Left::created) line += "; the file created for " + output_name(c) + " is left empty";
 #endif
   EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.error, line + "\n");
   if (s.args.empty()) {
     EXPECT_EQ(run.input, c.program.small);
@@ -196,6 +197,25 @@ inline void expect_shown(const Case& c, int error, const harness::Run& run) {
     case Left::input: EXPECT_EQ(run.output, c.program.small); break;
     case Left::link: EXPECT_EQ(run.output_link, input_name(c)); break;
   }
+}
+
+// Checks what the run with the row's call failing with `error` shows: status
+// 1, the row's one line, the input whole and the output's place as the row
+// leaves it.
+inline void expect_shown(const Case& c, int error, const harness::Run& run) {
+  const Scenario& s = c.scenario;
+  const std::string file = s.named == Named::input    ? input_name(c)
+                           : s.named == Named::output ? output_name(c)
+                                                      : "to standard output";
+  EXPECT_EQ(run.status, 1);
+  expect_left(c, std::string(c.program.name) + ": " + s.says + " " + file + ": " + std::strerror(error), run);
+}
+
+// The same for a stop, named `stop` as the programs name it, that came in
+// the row's call: the line says that the run was stopped; how it ends is the
+// system's (a signal, a console event).
+inline void expect_stopped(const Case& c, const std::string& stop, const harness::Run& run) {
+  expect_left(c, std::string(c.program.name) + ": stopped by " + stop, run);
 }
 
 }  // namespace failure_scenarios

@@ -120,7 +120,8 @@ std::vector<Logged> failing_calls(const scenarios::Case& c, const std::vector<Lo
       case scenarios::Call::standard_output_close:
         if (call.kind == "close" && call.argument == "1") return {call};
         break;
-      case scenarios::Call::output_emptying: break;
+      case scenarios::Call::output_emptying:
+      case scenarios::Call::output_creation: break;
     }
   }
   return found;
@@ -128,7 +129,7 @@ std::vector<Logged> failing_calls(const scenarios::Case& c, const std::vector<Lo
 
 class InterposedFailures : public testing::TestWithParam<scenarios::Case> {};
 
-// The library fails no emptying.
+// The library fails no emptying, and stops no creation.
 INSTANTIATE_TEST_SUITE_P(Scenarios, InterposedFailures,
                          testing::ValuesIn(scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_lookup,
                                                              scenarios::Call::output_close,

@@ -301,6 +301,12 @@ std::vector<Call> failing_calls(const scenarios::Case& c, const Recorded& record
       case scenarios::Call::standard_output_close:
         if (call.name == "close" && call.first_argument() == "1") return {call};
         break;
+      case scenarios::Call::output_creation:
+        if (call.name.compare(0, 4, "open") == 0 && call.path() == output && call.arguments.find("O_CREAT") != std::string::npos &&
+            call.value() >= 0) {
+          return {call};
+        }
+        break;
     }
   }
   return {};
@@ -311,12 +317,14 @@ class SystemFailures : public testing::TestWithParam<scenarios::Case> {};
 INSTANTIATE_TEST_SUITE_P(Scenarios, SystemFailures,
                          testing::ValuesIn(scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_lookup,
                                                              scenarios::Call::output_close, scenarios::Call::output_emptying,
-                                                             scenarios::Call::standard_output_close})),
+                                                             scenarios::Call::standard_output_close,
+                                                             scenarios::Call::output_creation})),
                          scenarios::case_name);
 
 // Each row's call, found in the run that strace logs, fails as the row says:
 // by strace, or, for a close, made and then failing through ptrace, as a
-// close on Linux has closed the descriptor whatever it reports.
+// close on Linux has closed the descriptor whatever it reports. A row's
+// stop is strace's SIGTERM on the call's entry.
 TEST_P(SystemFailures, AsTheTableSays) {
   SKIP_WITHOUT_STRACE();
   const scenarios::Case& c = GetParam();
@@ -325,6 +333,18 @@ TEST_P(SystemFailures, AsTheTableSays) {
   const Recorded recorded = record(p.path, p.name, setup);
   const std::vector<Call> calls = failing_calls(c, recorded);
   ASSERT_FALSE(calls.empty()) << "no call that the row fails in:\n" << recorded.run.log;
+  if (c.scenario.errors.empty()) {
+    for (const Call& call : calls) {
+      SCOPED_TRACE(call.line + " with SIGTERM on its entry");
+      harness::Setup stopped = setup;
+      stopped.intervention = harness::Tracer{strace_words(
+          {"-o", "@log", "-e", "trace=" + call.name, "-e", "inject=" + call.name + ":signal=SIGTERM:when=" + std::to_string(call.occurrence)})};
+      const harness::Run run = harness::run(p.path, p.name, stopped);
+      scenarios::expect_stopped(c, "SIGTERM", run);
+      EXPECT_EQ(run.signal, SIGTERM) << "status " << run.status;
+    }
+    return;
+  }
   const bool close = calls.front().name == "close";
   if (close) {
     ASSERT_EQ(recorded.run.status, 0) << recorded.run.error;

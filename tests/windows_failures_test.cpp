@@ -148,6 +148,11 @@ std::vector<Logged> failing_calls(const scenarios::Case& c, const std::vector<Lo
         if (call.name == "_close") return {call};
       }
       break;
+    case scenarios::Call::output_creation:
+      for (const Logged& call : calls) {
+        if (call.name == "CreateFileA" && call.file == output) return {call};
+      }
+      break;
   }
   return found;
 }
@@ -157,11 +162,14 @@ class WindowsFailures : public testing::TestWithParam<scenarios::Case> {};
 INSTANTIATE_TEST_SUITE_P(Scenarios, WindowsFailures,
                          testing::ValuesIn(scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_lookup,
                                                              scenarios::Call::output_close, scenarios::Call::output_emptying,
-                                                             scenarios::Call::standard_output_close})),
+                                                             scenarios::Call::standard_output_close,
+                                                             scenarios::Call::output_creation})),
                          scenarios::case_name);
 
 // Each row's call, found in the stand-ins' log of a run, fails as the row
-// says, with each of its errors that a Windows error stands for.
+// says, with each of its errors that a Windows error stands for. A row's
+// stop is the stand-ins' Ctrl-C, which comes once the call is made and
+// before it returns.
 TEST_P(WindowsFailures, AsTheTableSays) {
   const scenarios::Case& c = GetParam();
   const Program& p = c.program;
@@ -170,6 +178,12 @@ TEST_P(WindowsFailures, AsTheTableSays) {
   const std::vector<Logged> calls = failing_calls(c, record(p, setup));
   ASSERT_FALSE(calls.empty()) << "no call that the row fails";
   for (const Logged& call : calls) {
+    if (c.scenario.errors.empty()) {
+      SCOPED_TRACE(call.name + " " + std::to_string(call.occurrence) + " with a Ctrl-C in it");
+      harness::Setup stopped = failing(setup, &call);
+      stopped.environment.push_back("FAILING_CALL_STOP=1");
+      scenarios::expect_stopped(c, "Ctrl-C", harness::run(failing_build(p), p.name, stopped));
+    }
     for (const scenarios::Error& error : c.scenario.errors) {
       const unsigned long code = windows_error(call, error.number);
       if (code == 0) continue;

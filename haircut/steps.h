@@ -1,0 +1,61 @@
+// Written from brief/steps.h by `cmake -P tools/copy_layers.cmake`: change that file and run it, not this one.
+// The steps of a run of haircut that the three programs take alike, each
+// through the system layer (system.h), in this order:
+//  1. Standard descriptors: a closed 0, 1 or 2 is opened on the null device
+//     first, or the output would take its number and receive what is meant
+//     for standard error. Stopping signals are caught from here.
+//  2. Open the output without emptying it: an earlier answer, or the answer
+//     another run is writing, stays whole until this run may replace it. A
+//     chain of links to no file is followed to its end first, and one that
+//     ends where the input's chain ends is refused with nothing created.
+//  3. Examine it and refuse the same file: an output that is the input under
+//     another name would be emptied before the input is read. A question the
+//     system cannot answer stops the run here, before anything is emptied.
+//     Until the check has passed, a file this run created is left, empty,
+//     on every way out, a stop's included, and the line says so (Windows
+//     removes it).
+//  4. Lock: a run already writing into this folder finishes first.
+//  5. Empty: from here the run holds the output, and every failure or stop
+//     leaves it empty.
+//  6. Read and answer, in main.cpp: the input is opened only now, after the
+//     output, so a FIFO's writer finds the output held.
+//  7. Write, in main.cpp and the core.
+//  8. Close, which may report the last write's failure; the output is still
+//     held until it has succeeded.
+// Every failure goes through fail(), which empties a held output, or says
+// what became of the file the run created, and says why in one line; from
+// that line on no stop ends the run. A stopping signal does the same in the
+// system layer.
+#pragma once
+
+namespace haircut::steps {
+
+// Says the line that `format` makes, from fixed storage, so that it serves
+// when memory has run out, after what became of the output. One run, one
+// line: a stop from here on waits, and the exit drops it. Returns the exit
+// status, 1.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+int fail(const char* format, ...);
+
+// fail() with "<what> <name>: <the error's text>".
+int system_error(const char* what, const char* name, int error);
+
+// fail() for an output that is the input.
+int same_file();
+
+// The first argument decides, as GNU programs read theirs in order: --help
+// (with `usage`) or --version answers and exits; anything else is a usage
+// error, found before any file is touched, so that a mistyped option cannot
+// empty an answer. Returns the exit status.
+int answer_argument(const char* argument, const char* usage);
+
+// Steps 1 to 5. 0 with the output open on `output`, or the exit status once
+// the run's line is said.
+int start(int& output);
+
+// Step 8, once the whole answer is written to `output`. The exit status.
+int finish(int output);
+
+}  // namespace haircut::steps

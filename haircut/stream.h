@@ -1,0 +1,96 @@
+// Written from brief/stream.h by `cmake -P tools/copy_layers.cmake`: change that file and run it, not this one.
+// haircut's byte streams: the input read in fixed-size chunks and the output
+// written through a fixed-size buffer, each over memory or a file, and the
+// characters and numbers the core reads from them. They make the read and
+// write calls, so that the core makes none.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace haircut {
+
+// A byte source over memory or a file, read in fixed-size chunks so that
+// memory stays bounded whatever the input's size. A read takes what the
+// system has at hand, so bytes from a pipe are looked at as soon as they come.
+struct Source {
+  int fd = -1;                // -1: the bytes in [next, end) are all there is
+  const unsigned char* next = nullptr;
+  const unsigned char* end = nullptr;
+  bool ended = false;         // a byte 26 or the end of the input was reached
+  int read_error = 0;         // errno of a failed read, 0 otherwise
+  unsigned char buffer[1 << 14] = {};
+};
+
+// Precondition: `data` outlives the source.
+void open_memory(Source& in, const void* data, std::size_t size);
+// Precondition: `fd` is open for reading.
+void open_file(Source& in, int fd);
+
+// What a sink in memory hands its bytes to, in order, with its context.
+using Append = void (*)(void* context, const char* bytes, std::size_t size);
+
+// Where the output goes, through a fixed-size buffer, so that memory does not
+// grow with the output: handed to a function, or written to a file.
+struct Sink {
+  static constexpr std::size_t chunk = 1 << 16;
+  int fd = -1;                  // -1: bytes go to append(context, ...)
+  Append append = nullptr;
+  void* context = nullptr;
+  std::size_t used = 0;         // bytes waiting in the buffer
+  int write_error = 0;          // errno of a failed write, 0 otherwise; later bytes are dropped
+  char buffer[chunk] = {};
+};
+
+// Precondition: `context` stays valid while the sink is used.
+void open_memory(Sink& out, Append append, void* context);
+// Precondition: `fd` is open for writing.
+void open_file(Sink& out, int fd);
+
+// What get() and peek() return at the end of the input.
+inline constexpr int end_of_input = -1;
+
+// Makes at least one byte available; false at the end of the input.
+bool fill(Source& in);
+// The next character of the text: a CR directly before a LF is dropped with
+// it, and a byte 26 ends the input for good.
+int get(Source& in);
+// The next character without consuming it. A CR is reported as such even when
+// a LF follows; callers only compare the result with white space and digits.
+int peek(Source& in);
+
+inline bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+void skip_space(Source& in);
+
+// Why a number could not be read.
+struct Unreadable {
+  const char* missing;    // the input ended before it
+  const char* no_number;  // a byte other than a sign or a digit stands there
+  const char* too_wide;   // it does not fit in 32 bits
+};
+
+// Reads an optionally signed decimal integer after any white space; false
+// with `reason` set from `why` when there is none or it does not fit in 32
+// bits. Stops at the first byte that is not a digit and leaves it unread.
+bool read_int(Source& in, const Unreadable& why, std::int32_t& value, const char*& reason);
+
+// Writes `value` (at least 0) in decimal at `p`; returns the end. Inline, as
+// a core may write a number for every item of its answer.
+inline char* put_number(char* p, int value) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count > 0) *p++ = digits[--count];
+  return p;
+}
+
+// Hands the buffered bytes on. After a failed write the rest is dropped: the
+// output is lost either way, and the first error is the one to report.
+void flush(Sink& out);
+
+}  // namespace haircut
