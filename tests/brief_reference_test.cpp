@@ -59,8 +59,14 @@ std::string describe(const std::string& input) {
 
 // Runs brief on `input` as `setup` delivers it and compares with the
 // reference; false, with a failure that shows the input, when they differ.
+// A FIFO input in `setup` gets the input's bytes; any other input is a
+// regular file of them.
 bool same_as_reference(const std::string& what, const std::string& input, harness::Setup setup = {}) {
-  setup.input = input;
+  if (auto* fifo = std::get_if<harness::FifoInput>(&setup.input)) {
+    fifo->bytes = input;
+  } else {
+    setup.input = input;
+  }
   const harness::Run run = harness::run(PROGRAM_PATH, "brief", setup);
   const brief_reference::Answer expected = brief_reference::run(input);
   const bool same = run.status == expected.status && run.error == expected.error && run.output_exists &&
@@ -356,10 +362,12 @@ TEST(BriefReference, MessagesAtTheLengthLimit) {
 }
 
 // Every token starting at each offset from 0 to 72 and from 120 to 136 of
-// the message, most often right after a blank: the edges of the vector
-// widths (16, 32, 64 bytes) that the searches for a blank and the
-// comparisons with http:// may work in, and the cases where the link that
-// starts there runs to the end of the message.
+// the message, most often right after a blank, and the cases where the link
+// that starts there runs to the end of the message. brief has no block of
+// its own at these offsets: they are the edges of the vector widths (16, 32,
+// 64 bytes) that the C library's memchr and memcmp may work in, which
+// brief's search for a blank and its comparison with http:// call, so that
+// a message is held to the reference whatever their widths.
 class TokensOnVectorEdges : public testing::TestWithParam<Token> {};
 
 TEST_P(TokensOnVectorEdges, SameAsReference) {
@@ -393,8 +401,7 @@ class PipedInPieces : public testing::TestWithParam<std::size_t> {};
 TEST_P(PipedInPieces, SameAsReference) {
   Random random(20270107u + static_cast<std::uint32_t>(GetParam()));
   harness::Setup setup;
-  setup.input_slot = harness::InputSlot::fifo;
-  setup.input_pieces = {GetParam()};
+  setup.input = harness::FifoInput{"", {GetParam()}};
   SKIP_IF_UNSUPPORTED(setup);
   for (std::size_t round = 0; round < 25; ++round) {
     const std::string input = random_input(random, 6);
@@ -415,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(BriefReference, PipedInPieces, testing::Range(std::size
 TEST(BriefReference, CrLfSplitBetweenReads) {
   Random random(20270108);
   harness::Setup setup;
-  setup.input_slot = harness::InputSlot::fifo;
+  setup.input = harness::FifoInput{};
   SKIP_IF_UNSUPPORTED(setup);
   for (std::size_t round = 0; round < 300; ++round) {
     std::string input = random_input(random, 6);
@@ -429,7 +436,7 @@ TEST(BriefReference, CrLfSplitBetweenReads) {
       if (input[k] == '\r' && input[k + 1] == '\n') breaks.push_back(k);
     }
     const std::size_t cr = random.of(breaks);
-    setup.input_pieces = {cr + 1, 1 + random.below(16)};
+    setup.input = harness::FifoInput{"", {cr + 1, 1 + random.below(16)}};
     if (thinned(round, 8)) continue;
     if (!same_as_reference("CR LF split after byte " + std::to_string(cr), input, setup)) return;
   }

@@ -93,8 +93,7 @@ TEST(BriefFiles, WriteFailures) { harness::expect_write_failures(PROGRAM_PATH, "
 // Gigabyte inputs: only the limit and the message line may be read.
 TEST(BriefFiles, HugeInputAfterAShortMessageLine) {
   harness::Setup setup;
-  setup.input = "3\nabcdef\n";
-  setup.input_size = std::uint64_t{1} << 30;
+  setup.input = harness::ExtendedInput{"3\nabcdef\n", std::uint64_t{1} << 30};
   SKIP_IF_UNSUPPORTED(setup);
   harness::Run run = harness::run(PROGRAM_PATH, "brief", setup);
   EXPECT_EQ(run.status, 0);
@@ -103,8 +102,8 @@ TEST(BriefFiles, HugeInputAfterAShortMessageLine) {
 
 TEST(BriefFiles, HugeMessageLineIsRefused) {
   harness::Setup setup;
-  setup.input = "3\nab";  // then a gigabyte of zero bytes with no line break
-  setup.input_size = std::uint64_t{1} << 30;
+  // Then a gigabyte of zero bytes with no line break.
+  setup.input = harness::ExtendedInput{"3\nab", std::uint64_t{1} << 30};
   SKIP_IF_UNSUPPORTED(setup);
   harness::Run run = harness::run(PROGRAM_PATH, "brief", setup);
   EXPECT_EQ(run.status, 1);

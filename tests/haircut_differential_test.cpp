@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,10 +154,22 @@ std::vector<std::string> tokens_across(std::size_t edge) {
   return inputs;
 }
 
-TEST(HaircutDifferential, EveryKindOfTokenAcrossTheFirstReadChunkEdge) { expect_reference_answers(tokens_across(read_chunk)); }
-TEST(HaircutDifferential, EveryKindOfTokenAcrossTheSecondReadChunkEdge) {
-  expect_reference_answers(tokens_across(2 * read_chunk));
-}
+// A set of inputs, by name: one test each.
+struct Inputs {
+  const char* name;
+  std::vector<std::string> (*make)();
+};
+void PrintTo(const Inputs& inputs, std::ostream* os) { *os << inputs.name; }
+std::string inputs_name(const testing::TestParamInfo<Inputs>& info) { return info.param.name; }
+
+class HaircutTokensAcross : public testing::TestWithParam<Inputs> {};
+
+TEST_P(HaircutTokensAcross, EveryKindOfTokenAcrossTheReadChunkEdge) { expect_reference_answers(GetParam().make()); }
+
+INSTANTIATE_TEST_SUITE_P(HaircutDifferential, HaircutTokensAcross,
+                         testing::Values(Inputs{"first", [] { return tokens_across(read_chunk); }},
+                                         Inputs{"second", [] { return tokens_across(2 * read_chunk); }}),
+                         inputs_name);
 
 // Leading zeros in counts up to and past every length a 32-bit number can
 // have (10 digits, 11 with a sign), past what 64 bits hold (19 and 20), and
@@ -179,8 +192,14 @@ std::vector<std::string> leading_zeros(bool as_n) {
   return inputs;
 }
 
-TEST(HaircutDifferential, LeadingZerosBeforeNUpToAndPastEveryLengthRule) { expect_reference_answers(leading_zeros(true)); }
-TEST(HaircutDifferential, LeadingZerosBeforeKUpToAndPastEveryLengthRule) { expect_reference_answers(leading_zeros(false)); }
+class HaircutLeadingZeros : public testing::TestWithParam<Inputs> {};
+
+TEST_P(HaircutLeadingZeros, UpToAndPastEveryLengthRule) { expect_reference_answers(GetParam().make()); }
+
+INSTANTIATE_TEST_SUITE_P(HaircutDifferential, HaircutLeadingZeros,
+                         testing::Values(Inputs{"before_n", [] { return leading_zeros(true); }},
+                                         Inputs{"before_k", [] { return leading_zeros(false); }}),
+                         inputs_name);
 
 // n and k at and around every limit: the checks' bounds, the 32-bit bounds
 // in both signs, and numbers of 10, 11, 19, 20 and 21 digits.
@@ -324,8 +343,7 @@ TEST(HaircutDifferential, RandomValidInputs) {
 // byte 26.
 TEST(HaircutDifferential, InputInPiecesOfEverySmallSizeThroughAFifo) {
   harness::Setup setup;
-  setup.input_slot = harness::InputSlot::fifo;
-  setup.input_pieces = {1};
+  setup.input = harness::FifoInput{"", {1}};
   SKIP_IF_UNSUPPORTED(setup);
   const std::vector<std::string> inputs = {
       "10 3",          "10 3\n",          "\r\n10\r\n3\r\n", "+0010 -0003",          "  00000000000000000007   03 ",
@@ -338,8 +356,7 @@ TEST(HaircutDifferential, InputInPiecesOfEverySmallSizeThroughAFifo) {
   for (const std::string& input : inputs) {
     for (std::size_t piece = 1; piece <= 9; ++piece) {
       if (case_number++ % stride() != 0) continue;
-      setup.input = input;
-      setup.input_pieces = {piece};
+      setup.input = harness::FifoInput{input, {piece}};
       const harness::Run run = harness::run(PROGRAM_PATH, "haircut", setup);
       if (!agrees(run, haircut_reference::answer(input), input, " in pieces of " + std::to_string(piece)) && ++disagreements == 5) {
         return;

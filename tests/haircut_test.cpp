@@ -120,8 +120,7 @@ TEST(HaircutFiles, WriteFailures) { harness::expect_write_failures(PROGRAM_PATH,
 // A gigabyte of zero bytes after k: the answer must not wait for it.
 TEST(HaircutFiles, HugeInputAfterK) {
   harness::Setup setup;
-  setup.input = "10 3";
-  setup.input_size = std::uint64_t{1} << 30;
+  setup.input = harness::ExtendedInput{"10 3", std::uint64_t{1} << 30};
   SKIP_IF_UNSUPPORTED(setup);
   harness::Run run = harness::run(PROGRAM_PATH, "haircut", setup);
   EXPECT_EQ(run.status, 0);

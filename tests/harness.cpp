@@ -19,17 +19,30 @@ std::string read_file(const std::string& path, bool* exists) {
   return bytes.str();
 }
 
+std::string input_bytes(const Input& input) {
+  if (const auto* bytes = std::get_if<std::string>(&input)) return *bytes;
+  if (const auto* extended = std::get_if<ExtendedInput>(&input)) return extended->bytes;
+  if (const auto* fifo = std::get_if<FifoInput>(&input)) return fifo->bytes;
+  if (const auto* held = std::get_if<HeldUnshared>(&input)) return held->bytes;
+  return "";
+}
+
+std::string old_output_bytes(const Output& output) {
+  const auto* old = std::get_if<OldOutput>(&output);
+  return old ? old->bytes : "";
+}
+
 std::uint64_t smallest_address_space(const std::string& program, const std::string& name, const std::string& input) {
   constexpr std::uint64_t step = 64 << 10;
   std::uint64_t fails = 0, works = std::uint64_t{1} << 30;
   Setup setup;
   setup.input = input;
   while (works - fails > step) {
-    setup.address_space_limit = (fails + works) / 2;
+    setup.limits.address_space = (fails + works) / 2;
     if (run(program, name, setup).status == 0) {
-      works = setup.address_space_limit;
+      works = setup.limits.address_space;
     } else {
-      fails = setup.address_space_limit;
+      fails = setup.limits.address_space;
     }
   }
   return works;

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace harness {
@@ -31,26 +32,48 @@ constexpr bool address_sanitizer = false;
 constexpr bool address_sanitizer = false;
 #endif
 
+// ---- A run's setup, in parts: each part's alternatives exclude each other,
+// so that a setup that cannot work is not written.
+
 // What stands where the program's input file goes.
-enum class InputSlot {
-  file,          // a regular file with the input's bytes (or none, without an input)
-  fifo,          // a FIFO: the input's bytes are written in full as soon as the program
-                 // opens it, and the writer keeps it open until the program has ended
-  symlink_loop,  // a symbolic link to itself, which cannot be opened
-  fifo_unwritten,  // a FIFO that no writer ever opens, so the program waits on it
-  held_unshared,   // a file with the input's bytes that the test holds open without
-                   // sharing it (Windows), so that the program cannot open it
+struct NoInput {};  // nothing: no input file
+// A regular file with `bytes`, extended to `size` bytes with zero bytes (a
+// hole, so cheap) that `end` then ends: `size` counts `end`.
+struct ExtendedInput {
+  std::string bytes{};
+  std::uint64_t size = 0;
+  std::string end{};
 };
+// A FIFO: `bytes` are written in full as soon as the program opens it, and
+// the writer keeps it open until the program has ended. When `pieces` is not
+// empty, they are written in pieces of these sizes (none 0), the last size
+// repeated, each only once the program has taken every byte before it, so
+// that every read it makes returns at most one piece: short reads at chosen
+// places, as a slow pipe gives them; the writer then closes the FIFO, and
+// the program reads its end. With `output_reader_gone`, the output's place
+// holds a FIFO too, whose only reader leaves once the program has opened
+// this one.
+struct FifoInput {
+  std::string bytes{};
+  std::vector<std::size_t> pieces{};
+  bool output_reader_gone = false;
+};
+struct UnwrittenFifo {};  // a FIFO that no writer ever opens, so the program waits on it
+struct SymlinkLoop {};    // a symbolic link to itself, which cannot be opened
+// A file with `bytes` that the test holds open without sharing it
+// (Windows), so that the program cannot open it.
+struct HeldUnshared {
+  std::string bytes{};
+};
+// A plain string: a regular file with these bytes.
+using Input = std::variant<NoInput, std::string, ExtendedInput, FifoInput, UnwrittenFifo, SymlinkLoop, HeldUnshared>;
 
 // What stands where the program's output file goes before it runs.
 enum class OutputSlot {
   absent,     // nothing: the program creates the file
-  old_file,   // a file holding `Setup::old_output`
   directory,  // a folder of that name, so the file cannot be created
   full_disk,  // a symbolic link to /dev/full, so every write fails; unsupported where
               // /dev/full is not a character device
-  fifo_reader_gone,  // a FIFO whose only reader leaves once the program has opened
-                     // its input; needs InputSlot::fifo
   // The input file itself under the output's name:
   symlink_to_input,       // a symbolic link to it
   hard_link_to_input,     // a second hard link
@@ -63,6 +86,30 @@ enum class OutputSlot {
   shares_missing_target,  // out -> here/shared and in -> here/shared, where here -> a, an empty
                           // folder, and b/shared beside it is another's file
 };
+// An old output: a file holding `bytes`, extended with zero bytes to `size`
+// when that is larger; when `time` is set, its modification time, in
+// seconds since 1970.
+struct OldOutput {
+  std::string bytes{};
+  std::uint64_t size = 0;
+  std::int64_t time = 0;
+};
+using Output = std::variant<OutputSlot, OldOutput>;
+inline bool is_slot(const Output& output, OutputSlot slot) {
+  const OutputSlot* set = std::get_if<OutputSlot>(&output);
+  return set != nullptr && *set == slot;
+}
+
+// Resource limits set before the program starts; 0: none.
+struct Limits {
+  std::uint64_t file_size = 0;      // bytes (RLIMIT_FSIZE)
+  std::uint64_t address_space = 0;  // bytes (RLIMIT_AS)
+  std::uint64_t open_files = 0;     // descriptors (RLIMIT_NOFILE)
+  std::uint64_t stack = 0;          // bytes (RLIMIT_STACK), of which the environment takes its share
+  // A limit of 0 queued signals (RLIMIT_SIGPENDING): a real-time signal that
+  // the program sends itself cannot be sent; one from kill(2) still comes.
+  bool no_queued_signals = false;
+};
 
 // A lock the test process holds while the program runs, as a caller that
 // serialises its runs with flock(1) does.
@@ -72,105 +119,96 @@ enum class CallerLock {
   input,   // flock(LOCK_EX) on the input file
 };
 
+// What is done to the run while it runs: one at most, as a process has one
+// tracer. All but the first and the last trace the program with ptrace.
+//
+// The program runs under this command, such as strace with its options:
+// these words come first, then an emulator's, then the program's. A word
+// "@log" stands for a file beside the program's folder, whose bytes come
+// back in `Run::log`.
+struct Tracer {
+  std::vector<std::string> words{};
+};
+// The program gets `signal` the moment its first write to a descriptor above
+// 2 (its output) returns: a signal in the middle of the answer, at the same
+// point on every run. When `second` is set, it is sent to the program's
+// thread the moment the stop's line starts on standard error, while the
+// first signal's stop is under way.
+struct SignalAfterFirstWrite {
+  int signal = 0;
+  int second = 0;
+};
+// The `occurrence`th call (from 1) of the system call numbered `call` has its
+// count, the third argument, cut to `count` before the system runs it: a
+// real short read or write, as a pipe, a signal or a file-size limit gives.
+struct ShortCount {
+  long call = 0;
+  int occurrence = 0;
+  std::uint64_t count = 0;
+};
+// The `occurrence`th call (from 1) of the system call numbered `call` is made
+// and then returns -1 with `error`: the call has happened, as a close on
+// Linux always has, or a write whose bytes reached the file, and the program
+// is told that it failed. After a failed close the program is traced on, so
+// that a second close of that descriptor shows (`Run::closed_again`).
+struct FailedReturn {
+  long call = 0;
+  int occurrence = 0;
+  int error = 0;
+};
+// The program is held at the entry of a system call: its `at`th call after
+// its exec (from 1), or the `at`th of those numbered as in `calls`, when that
+// is not empty, whose first argument is `first_argument`, when that is not
+// -1. There `action` runs, given the program's process and its folder (to
+// send it a signal, or change names under it); then the program goes on,
+// untraced. With `path` set, only a call whose first or second argument is
+// that path. With `at_return` set, it is held at the call's return instead,
+// once the call has been made (never for a call that does not return, the
+// exit). `after_end`, when set, runs once the program has ended, before its
+// folder is read back and removed: to end a run that the action started
+// beside it (finish_beside).
+struct Hold {
+  std::vector<long> calls{};
+  long first_argument = -1;
+  std::string path{};
+  int at = 1;
+  bool at_return = false;
+  std::function<void(int pid, const std::string& folder)> action{};
+  std::function<void()> after_end{};
+};
+// `Run::calls` lists the program's system calls.
+struct RecordCalls {};
+// The program gets `signal` once it has emptied an old output (which must
+// not be empty) and waits on its input (UnwrittenFifo).
+struct SignalWhenWaiting {
+  int signal = 0;
+};
+using Intervention =
+    std::variant<std::monostate, Tracer, SignalAfterFirstWrite, ShortCount, FailedReturn, Hold, RecordCalls, SignalWhenWaiting>;
+
 struct Setup {
-  std::optional<std::string> input;  // the input file's bytes; none: no input file
-  std::uint64_t input_size = 0;      // when larger than the input, the file is extended
-                                     // to this size with zero bytes (sparse, so cheap)
-  std::string input_end;             // bytes that end an extended input, after its zero
-                                     // bytes: `input_size` counts them
-  InputSlot input_slot = InputSlot::file;
-  OutputSlot output = OutputSlot::absent;
-  std::string old_output;
-  std::uint64_t old_output_size = 0;  // when larger, the old output is extended with zero bytes
-  std::int64_t old_output_time = 0;   // when set, its modification time, in seconds since 1970
+  Input input;
+  Output output = OutputSlot::absent;
+  Limits limits;
+  Intervention intervention;
   std::vector<std::string> args;     // command-line arguments after the program's name
+  // Variables added to the program's environment, as NAME=value; "@log" in a
+  // value stands for the log file, as in `Tracer`. Under qemu-user they are
+  // its -E options, so that they reach the target's program and not qemu;
+  // on Windows they are added to the test's own.
+  std::vector<std::string> environment;
+  bool bare_environment = false;     // started with no variables but `environment`'s, as under env -i
   bool ignore_sigpipe = false;       // started with SIGPIPE ignored instead of at its default
   int ignored_signal = 0;            // another signal it starts with ignored, as under nohup; 0: none
   unsigned closed_descriptors = 0;   // bit d set: standard descriptor d (0, 1, 2) is closed at start
   CallerLock caller_lock = CallerLock::none;
-  // When set, the program gets this signal once it has emptied an old output
-  // (`old_output` must not be empty) and waits on its input (fifo_unwritten).
-  int signal_when_waiting = 0;
-  // Resource limits set before the program starts; 0: none.
-  std::uint64_t file_size_limit = 0;      // bytes (RLIMIT_FSIZE)
-  std::uint64_t address_space_limit = 0;  // bytes (RLIMIT_AS)
-  std::uint64_t open_files_limit = 0;     // descriptors (RLIMIT_NOFILE)
-  std::uint64_t stack_limit = 0;          // bytes (RLIMIT_STACK), of which the
-                                          // environment takes its share
-  bool bare_environment = false;          // started with no variables but `environment`'s, as
-                                          // under env -i
-  // When set, the program runs traced (ptrace) and gets this signal the moment
-  // its first write to a descriptor above 2 (its output) returns: a signal in
-  // the middle of the answer, at the same point on every run.
-  int signal_after_first_write = 0;
-  // When not empty, the program runs under this command, such as strace with
-  // its options: these words come first, then an emulator's, then the
-  // program's. A word "@log" stands for a file beside the program's folder,
-  // whose bytes come back in `Run::log`.
-  std::vector<std::string> tracer;
-  // When `count` is set, the program runs traced (ptrace), and the
-  // `occurrence`th call (from 1) of the system call numbered `call` has its
-  // count, the third argument, cut to `count` before the system runs it: a
-  // real short read or write, as a pipe, a signal or a file-size limit gives.
-  struct ShortCount {
-    long call = 0;
-    int occurrence = 0;
-    std::uint64_t count = 0;
-  } short_count;
-  // When `error` is set, the program runs traced (ptrace), and the
-  // `occurrence`th call (from 1) of the system call numbered `call` is made
-  // and then returns -1 with `error`: the call has happened, as a close on
-  // Linux always has, or a write whose bytes reached the file, and the
-  // program is told that it failed. After a failed close the program is
-  // traced on, so that a second close of that descriptor shows
-  // (`Run::closed_again`).
-  struct FailedReturn {
-    long call = 0;
-    int occurrence = 0;
-    int error = 0;
-  } failed_return;
-  // Variables added to the program's environment, as NAME=value; "@log" in a
-  // value stands for the log file, as in `tracer`. Under qemu-user they are
-  // its -E options, so that they reach the target's program and not qemu;
-  // on Windows they are added to the test's own.
-  std::vector<std::string> environment;
-  // With InputSlot::fifo: when not empty, the input is written in pieces of
-  // these sizes (none 0), the last size repeated, each only once the program
-  // has taken every byte before it, so that every read it makes returns at
-  // most one piece: short reads at chosen places, as a slow pipe gives them.
-  // The writer then closes the FIFO, and the program reads its end.
-  std::vector<std::size_t> input_pieces;
-  // With `signal_after_first_write`: this second signal is sent to the
-  // program's thread the moment the stop's line starts on standard error,
-  // while the first signal's stop is under way.
-  int second_signal_in_stop = 0;
-  // A limit of 0 queued signals (RLIMIT_SIGPENDING): a real-time signal that
-  // the program sends itself cannot be sent; one from kill(2) still comes.
-  bool no_queued_signals = false;
-  // When `at` is set, the program runs traced (ptrace) and is held at the
-  // entry of a system call: its `at`th call after its exec (from 1), or the
-  // `at`th of those numbered as in `calls`, when that is not empty, whose
-  // first argument is `first_argument`, when that is not -1. There `action`
-  // runs, given the program's process and its folder (to send it a signal,
-  // or change names under it); then the program goes on, untraced.
-  // With `path` set, only a call whose first or second argument is that path.
-  // With `at_return` set, it is held at the call's return instead, once the
-  // call has been made (never for a call that does not return, the exit).
-  struct Hold {
-    std::vector<long> calls;
-    long first_argument = -1;
-    std::string path;
-    int at = 0;
-    bool at_return = false;
-    std::function<void(int pid, const std::string& folder)> action;
-  } hold;
-  // When set, the program runs traced and `Run::calls` lists its system calls.
-  bool record_calls = false;
-  // When set, this runs once the program has ended, before its folder is
-  // read back and removed: to end a run that a hold's action started beside
-  // it (finish_beside).
-  std::function<void()> after_end;
 };
+
+// The input's bytes, as the setup puts them in the input's place; empty
+// where it puts none.
+std::string input_bytes(const Input& input);
+// The old output's bytes; empty where there is none.
+std::string old_output_bytes(const Output& output);
 
 // The exit status of a run whose program could not be traced (ptrace is not
 // allowed here), so that its test can be skipped.
@@ -190,15 +228,15 @@ struct Run {
                              // that the setup did not extend
   std::string error;         // everything written to standard error
   std::string standard_output;
-  std::string log;           // the tracer's log (`Setup::tracer`), or the log file's bytes
-  bool held = false;         // the run reached `Setup::hold`
-  std::vector<long> calls;   // the numbers of its system calls (`Setup::record_calls`)
+  std::string log;           // the tracer's log (`Tracer`), or the log file's bytes
+  bool held = false;         // the run reached its `Hold`
+  std::vector<long> calls;   // the numbers of its system calls (`RecordCalls`)
   std::vector<long> first_arguments;  // and the first argument of each
   // Everything in the program's folder after the run, by path: a regular
   // file's bytes (or "<N bytes>" above 4 KiB), "/" for a folder, "-> target"
   // for a symbolic link.
   std::map<std::string, std::string> entries;
-  bool closed_again = false; // after the close of `Setup::failed_return`, the program closed the
+  bool closed_again = false; // after the close of `FailedReturn`, the program closed the
                              // same descriptor number again before any call gave it out anew
 };
 
@@ -266,7 +304,7 @@ TwoRuns run_two_at_once(const std::string& program, const std::string& name, con
 // own, traced and held as its own setup says (its input and output are not
 // made: the folder is as the first run and the action left it). `pid` is
 // its process once it has started; `run` is what it left, read back when it
-// ended. The first run's `Setup::after_end` calls finish_beside, which waits
+// ended. The first run's `Hold::after_end` calls finish_beside, which waits
 // for it.
 struct Beside {
   std::thread thread;
@@ -290,7 +328,7 @@ bool wait_until(const std::function<bool()>& done);
 // Windows' counterpart of a stopping signal: the program runs in a console
 // process group of its own and is sent Ctrl-Break, either while it waits for
 // the output's lock, which the test holds (`while_locked`), or once it has
-// emptied an old output (`old_output` must not be empty) and reads on.
+// emptied an old output (which must not be empty) and reads on.
 // `sent` tells whether the console delivered the event: Wine's cannot, nor
 // can a test process without a console; the program is then ended.
 Run run_stopped_from_console(const std::string& program, const std::string& name, const Setup& setup, bool while_locked,

@@ -170,9 +170,11 @@ std::vector<std::string> program_launcher() {
 
 // Whether the harness itself traces the program (ptrace).
 bool traced(const Setup& setup) {
-  return setup.signal_after_first_write != 0 || setup.short_count.count != 0 || setup.failed_return.error != 0 ||
-         setup.hold.at != 0 || setup.record_calls;
+  const Intervention& i = setup.intervention;
+  return std::holds_alternative<SignalAfterFirstWrite>(i) || std::holds_alternative<ShortCount>(i) ||
+         std::holds_alternative<FailedReturn>(i) || std::holds_alternative<Hold>(i) || std::holds_alternative<RecordCalls>(i);
 }
+
 
 // Whether the emulator is qemu-user, which takes the program's variables as
 // options: in its own environment a dynamically linked qemu's loader would
@@ -195,7 +197,9 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
   const std::string out_path = folder.root + "/" + tag + ".stdout";
   const std::string log_path = folder.root + "/" + tag + ".log";
   std::vector<std::string> words;
-  for (const std::string& word : setup.tracer) words.push_back(word == "@log" ? log_path : word);
+  if (const Tracer* tracer = std::get_if<Tracer>(&setup.intervention)) {
+    for (const std::string& word : tracer->words) words.push_back(word == "@log" ? log_path : word);
+  }
   for (const std::string& word : program_launcher()) words.push_back(word);
   // The program's environment: the test's, with the setup's variables in
   // place of those of the same names.
@@ -209,7 +213,9 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
   }
   // LeakSanitizer cannot stop a program that is traced to its end; a held
   // run goes without it too, so that its calls are the recorded run's.
-  if ((setup.record_calls || setup.hold.at != 0) && address_sanitizer) added.push_back("ASAN_OPTIONS=detect_leaks=0");
+  const bool recorded_or_held =
+      std::holds_alternative<RecordCalls>(setup.intervention) || std::holds_alternative<Hold>(setup.intervention);
+  if (recorded_or_held && address_sanitizer) added.push_back("ASAN_OPTIONS=detect_leaks=0");
   if (launcher_is_qemu()) {
     for (const std::string& variable : added) words.insert(words.end(), {"-E", variable});
     added.clear();
@@ -248,7 +254,7 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
     for (int fd = 0; fd <= 2; ++fd) {
       if (setup.closed_descriptors & (1u << fd)) ::close(fd);
     }
-    if (setup.output == OutputSlot::bind_mount_of_input) {
+    if (is_slot(setup.output, OutputSlot::bind_mount_of_input)) {
       // The mount is the program's alone, and goes when it ends.
       const bool mounted = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                            ::mount(in_name.c_str(), out_name.c_str(), nullptr, MS_BIND, nullptr) == 0;
@@ -260,10 +266,10 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
     const struct rlimit no_core = {0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     const std::pair<int, std::uint64_t> limits[] = {
-        {RLIMIT_FSIZE, setup.file_size_limit},
-        {RLIMIT_AS, setup.address_space_limit},
-        {RLIMIT_NOFILE, setup.open_files_limit},
-        {RLIMIT_STACK, setup.stack_limit},
+        {RLIMIT_FSIZE, setup.limits.file_size},
+        {RLIMIT_AS, setup.limits.address_space},
+        {RLIMIT_NOFILE, setup.limits.open_files},
+        {RLIMIT_STACK, setup.limits.stack},
     };
     for (const auto& [resource, value] : limits) {
       if (value == 0) continue;
@@ -271,7 +277,7 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
       if (::setrlimit(resource, &limit) != 0) ::_exit(127);
     }
     const struct rlimit no_queued = {0, 0};
-    if (setup.no_queued_signals && ::setrlimit(RLIMIT_SIGPENDING, &no_queued) != 0) ::_exit(127);
+    if (setup.limits.no_queued_signals && ::setrlimit(RLIMIT_SIGPENDING, &no_queued) != 0) ::_exit(127);
     if (traced(setup) && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(cannot_trace);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
@@ -364,17 +370,19 @@ bool names_path(pid_t pid, std::uint64_t address, const std::string& path) {
 // `until`. It is stopped at every system call, whose entries are listed
 // (`record_calls`), until the setup's tracing is done; then it is let go:
 // at the call that `hold` names, once its action has run; once its first
-// write to a descriptor above 2 returns (then it is sent
-// `signal_after_first_write`); once the call of `short_count` returns (its
-// count cut on entry); or once the call of `failed_return` returns (its
-// result replaced), and after a close once the number is given out again.
+// write to a descriptor above 2 returns (then it is sent the signal of
+// SignalAfterFirstWrite); once the call of ShortCount returns (its count cut
+// on entry); or once the call of FailedReturn returns (its result replaced),
+// and after a close once the number is given out again.
 // With a second signal, it is traced on until the stop's line is written.
 // Signals meant for it before that are let through.
 void trace(pid_t pid, const Setup& setup, const std::string& folder, Run& result, Clock::time_point until) {
-  const Setup::Hold& hold = setup.hold;
-  const Setup::ShortCount& short_count = setup.short_count;
-  const Setup::FailedReturn& failed_return = setup.failed_return;
-  const int signal = setup.signal_after_first_write, second_signal = setup.second_signal_in_stop;
+  const Hold* hold = std::get_if<Hold>(&setup.intervention);
+  const ShortCount* short_count = std::get_if<ShortCount>(&setup.intervention);
+  const FailedReturn* failed_return = std::get_if<FailedReturn>(&setup.intervention);
+  const SignalAfterFirstWrite* stop = std::get_if<SignalAfterFirstWrite>(&setup.intervention);
+  const bool record_calls = std::holds_alternative<RecordCalls>(setup.intervention);
+  const int signal = stop ? stop->signal : 0, second_signal = stop ? stop->second : 0;
   bool started = false, in_output_write = false, stopping = false, in_short_call = false, in_failed_call = false,
        holding_at_return = false;
   int held_calls_seen = 0, short_calls_seen = 0, failing_calls_seen = 0;
@@ -410,21 +418,23 @@ void trace(pid_t pid, const Setup& setup, const std::string& folder, Run& result
       if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0) {
         const bool entry = info.op == PTRACE_SYSCALL_INFO_ENTRY, exit = info.op == PTRACE_SYSCALL_INFO_EXIT;
         const long number = entry ? static_cast<long>(info.entry.nr) : -1;
-        if (entry && setup.record_calls) {
+        if (entry && record_calls) {
           result.calls.push_back(number);
           result.first_arguments.push_back(static_cast<long>(info.entry.args[0]));
         }
-        const bool named = hold.calls.empty() || std::find(hold.calls.begin(), hold.calls.end(), number) != hold.calls.end();
-        const bool on = entry && (hold.first_argument < 0 || static_cast<long>(info.entry.args[0]) == hold.first_argument) &&
-                        (hold.path.empty() || names_path(pid, info.entry.args[0], hold.path) ||
-                         names_path(pid, info.entry.args[1], hold.path));
+        const bool named =
+            hold && (hold->calls.empty() || std::find(hold->calls.begin(), hold->calls.end(), number) != hold->calls.end());
+        const bool on = named && entry &&
+                        (hold->first_argument < 0 || static_cast<long>(info.entry.args[0]) == hold->first_argument) &&
+                        (hold->path.empty() || names_path(pid, info.entry.args[0], hold->path) ||
+                         names_path(pid, info.entry.args[1], hold->path));
         const bool stop_line = stopping && entry && info.entry.nr == SYS_write && info.entry.args[0] == STDERR_FILENO;
-        if ((hold.at != 0 && named && on && ++held_calls_seen == hold.at && !hold.at_return) || (exit && holding_at_return)) {
+        if ((on && ++held_calls_seen == hold->at && !hold->at_return) || (exit && holding_at_return)) {
           result.held = true;
-          if (hold.action) hold.action(static_cast<int>(pid), folder);
+          if (hold->action) hold->action(static_cast<int>(pid), folder);
           let_go();
           return;
-        } else if (entry && hold.at != 0 && held_calls_seen == hold.at && hold.at_return && named && on) {
+        } else if (on && held_calls_seen == hold->at && hold->at_return) {
           holding_at_return = true;
         } else if (stop_line || (!stopping && exit && in_output_write)) {
           // Sent while it is stopped, the signal is the first thing it meets
@@ -445,7 +455,7 @@ void trace(pid_t pid, const Setup& setup, const std::string& folder, Run& result
         } else if (exit && in_failed_call) {
           // The call has been made; its caller is told it failed. After a
           // close the program is followed while the number stays free.
-          check(set_register(pid, CallRegister::result, static_cast<std::uint64_t>(-static_cast<long>(failed_return.error))),
+          check(set_register(pid, CallRegister::result, static_cast<std::uint64_t>(-static_cast<long>(failed_return->error))),
                 "ptrace");
           in_failed_call = false;
           if (closed < 0) {
@@ -462,14 +472,14 @@ void trace(pid_t pid, const Setup& setup, const std::string& folder, Run& result
           if (closed >= 0 && info.entry.nr == SYS_close && static_cast<long long>(info.entry.args[0]) == closed) {
             result.closed_again = true;
           }
-          if (failed_return.error != 0 && number == failed_return.call && ++failing_calls_seen == failed_return.occurrence) {
+          if (failed_return && number == failed_return->call && ++failing_calls_seen == failed_return->occurrence) {
             in_failed_call = true;
             if (info.entry.nr == SYS_close) closed = static_cast<long long>(info.entry.args[0]);
           }
           in_output_write = signal != 0 && info.entry.nr == SYS_write && info.entry.args[0] > 2;
-          if (short_count.count != 0 && number == short_count.call && ++short_calls_seen == short_count.occurrence) {
+          if (short_count && number == short_count->call && ++short_calls_seen == short_count->occurrence) {
             in_short_call = true;
-            if (info.entry.args[2] > short_count.count) check(set_register(pid, CallRegister::count, short_count.count), "ptrace");
+            if (info.entry.args[2] > short_count->count) check(set_register(pid, CallRegister::count, short_count->count), "ptrace");
           }
         }
       }
@@ -592,26 +602,27 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   const std::string in_path = folder.work + "/" + name + ".in";
   const std::string out_path = folder.work + "/" + name + ".out";
 
-  if (setup.input_slot == InputSlot::symlink_loop) check(::symlink((name + ".in").c_str(), in_path.c_str()) == 0, "symlink");
-  if (setup.input_slot == InputSlot::fifo_unwritten || (setup.input && setup.input_slot == InputSlot::fifo)) {
-    check(::mkfifo(in_path.c_str(), 0644) == 0, "mkfifo");
-  }
-  if (setup.input && setup.input_slot == InputSlot::file) write_file(in_path, *setup.input, setup.input_size, setup.input_end);
+  const FifoInput* fifo = std::get_if<FifoInput>(&setup.input);
+  const ExtendedInput* extended = std::get_if<ExtendedInput>(&setup.input);
+  if (std::holds_alternative<SymlinkLoop>(setup.input)) check(::symlink((name + ".in").c_str(), in_path.c_str()) == 0, "symlink");
+  if (fifo || std::holds_alternative<UnwrittenFifo>(setup.input)) check(::mkfifo(in_path.c_str(), 0644) == 0, "mkfifo");
+  if (const std::string* bytes = std::get_if<std::string>(&setup.input)) write_file(in_path, *bytes, 0);
+  if (extended) write_file(in_path, extended->bytes, extended->size, extended->end);
   int output_reader = -1;
-  switch (setup.output) {
+  if (fifo && fifo->output_reader_gone) {
+    check(::mkfifo(out_path.c_str(), 0644) == 0, "mkfifo");
+    output_reader = ::open(out_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    check(output_reader >= 0, "open " + out_path);
+  }
+  if (const OldOutput* old = std::get_if<OldOutput>(&setup.output)) {
+    write_file(out_path, old->bytes, old->size);
+    if (old->time != 0) check(set_time(out_path, old->time), "set the time of " + out_path);
+  }
+  const OutputSlot* slot = std::get_if<OutputSlot>(&setup.output);
+  switch (slot ? *slot : OutputSlot::absent) {
     case OutputSlot::absent: break;
-    case OutputSlot::old_file:
-      write_file(out_path, setup.old_output, setup.old_output_size);
-      if (setup.old_output_time != 0) check(set_time(out_path, setup.old_output_time), "set the time of " + out_path);
-      break;
     case OutputSlot::directory: check(::mkdir(out_path.c_str(), 0755) == 0, "mkdir"); break;
     case OutputSlot::full_disk: check(::symlink("/dev/full", out_path.c_str()) == 0, "symlink"); break;
-    case OutputSlot::fifo_reader_gone:
-      EXPECT_EQ(setup.input_slot, InputSlot::fifo) << "the reader leaves when the program opens its input";
-      check(::mkfifo(out_path.c_str(), 0644) == 0, "mkfifo");
-      output_reader = ::open(out_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      check(output_reader >= 0, "open " + out_path);
-      break;
     case OutputSlot::symlink_to_input: check(::symlink((name + ".in").c_str(), out_path.c_str()) == 0, "symlink"); break;
     case OutputSlot::hard_link_to_input: check(::link(in_path.c_str(), out_path.c_str()) == 0, "link"); break;
     case OutputSlot::link_through_folder:
@@ -641,42 +652,39 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     check(caller_lock >= 0 && ::flock(caller_lock, LOCK_EX) == 0, "flock " + locked);
   }
 
-  if (!setup.input_pieces.empty()) {
-    EXPECT_EQ(setup.input_slot, InputSlot::fifo) << "pieces are written into a FIFO";
-  }
   Run result;
   const pid_t pid = start(program, name, folder, setup, "run");
   int input_writer = -1;
-  if (setup.input && setup.input_slot == InputSlot::fifo) {
+  if (fifo) {
     // The program opens its output before its input, so by now it holds the
     // output FIFO and its reader may go.
     input_writer = open_fifo_writer(in_path, pid);
     if (output_reader >= 0) ::close(output_reader);
     output_reader = -1;
-    if (input_writer >= 0 && setup.input_pieces.empty()) write_fifo(input_writer, *setup.input);
-    if (input_writer >= 0 && !setup.input_pieces.empty()) {
-      write_fifo_in_pieces(input_writer, *setup.input, setup.input_pieces, pid);
+    if (input_writer >= 0 && fifo->pieces.empty()) write_fifo(input_writer, fifo->bytes);
+    if (input_writer >= 0 && !fifo->pieces.empty()) {
+      write_fifo_in_pieces(input_writer, fifo->bytes, fifo->pieces, pid);
       ::close(input_writer);
       input_writer = -1;
     }
   }
   if (traced(setup)) {
     trace(pid, setup, folder.work, result, deadline());
-  } else if (setup.signal_when_waiting != 0) {
-    EXPECT_FALSE(setup.old_output.empty()) << "an emptied output shows that the program waits on its input";
+  } else if (const SignalWhenWaiting* waiting = std::get_if<SignalWhenWaiting>(&setup.intervention)) {
+    EXPECT_FALSE(old_output_bytes(setup.output).empty()) << "an emptied output shows that the program waits on its input";
     const Clock::time_point until = deadline();
     struct stat st;
     while (Clock::now() < until && (::stat(out_path.c_str(), &st) != 0 || st.st_size != 0)) sleep_a_millisecond();
-    check(::kill(pid, setup.signal_when_waiting) == 0, "kill");
+    check(::kill(pid, waiting->signal) == 0, "kill");
     finish(pid, result, until);
   } else {
     finish(pid, result, deadline());
   }
-  if (setup.after_end) setup.after_end();
+  if (const Hold* hold = std::get_if<Hold>(&setup.intervention); hold && hold->after_end) hold->after_end();
   if (input_writer >= 0) ::close(input_writer);
   if (output_reader >= 0) ::close(output_reader);
   if (caller_lock >= 0) ::close(caller_lock);
-  collect(folder, name, "run", result, !setup.input || setup.input_size <= setup.input->size());
+  collect(folder, name, "run", result, !extended || extended->size <= extended->bytes.size());
   remove_folder(folder);
   return result;
 }
@@ -773,36 +781,39 @@ bool wait_until(const std::function<bool()>& done) {
 }
 
 std::string unsupported(const Setup& setup) {
-  if (setup.input_slot == InputSlot::held_unshared) {
+  if (std::holds_alternative<HeldUnshared>(setup.input)) {
     return "POSIX has no share modes: a file another process holds open can always be opened";
   }
   // The link leads the program's writes to /dev/full: where that is no
   // device (a build root's own /dev), they would create or fill a file there.
   struct stat full;
-  if (setup.output == OutputSlot::full_disk && (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode))) {
+  if (is_slot(setup.output, OutputSlot::full_disk) && (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode))) {
     return "/dev/full is not a character device here, so no device is always full";
   }
 #if defined(PROGRAM_EMULATOR_NAME)
-  if (setup.address_space_limit != 0) return "an address-space limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
-  if (setup.open_files_limit != 0) return "an open-files limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
-  if (setup.stack_limit != 0) return "a stack limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
-  if (!setup.tracer.empty()) return "a tracer would trace " PROGRAM_EMULATOR_NAME ", which runs the program, and not the program's own calls";
-  if (setup.short_count.count != 0) return PROGRAM_EMULATOR_NAME " offers no ptrace to cut a call's count with";
-  if (setup.hold.at != 0 || setup.record_calls) return PROGRAM_EMULATOR_NAME " offers no ptrace to hold the program at a call with";
-  if (setup.no_queued_signals) return "a limit of queued signals would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
-  if (setup.failed_return.error != 0) return PROGRAM_EMULATOR_NAME " offers no ptrace to fail a call's return with";
+  const Intervention& i = setup.intervention;
+  if (setup.limits.address_space != 0) return "an address-space limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
+  if (setup.limits.open_files != 0) return "an open-files limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
+  if (setup.limits.stack != 0) return "a stack limit would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
+  if (std::holds_alternative<Tracer>(i)) return "a tracer would trace " PROGRAM_EMULATOR_NAME ", which runs the program, and not the program's own calls";
+  if (std::holds_alternative<ShortCount>(i)) return PROGRAM_EMULATOR_NAME " offers no ptrace to cut a call's count with";
+  if (std::holds_alternative<Hold>(i) || std::holds_alternative<RecordCalls>(i)) return PROGRAM_EMULATOR_NAME " offers no ptrace to hold the program at a call with";
+  if (setup.limits.no_queued_signals) return "a limit of queued signals would bind " PROGRAM_EMULATOR_NAME ", which runs the program";
+  if (std::holds_alternative<FailedReturn>(i)) return PROGRAM_EMULATOR_NAME " offers no ptrace to fail a call's return with";
 #endif
 #if !defined(__x86_64__) && !defined(__i386__)
-  if (setup.short_count.count != 0) return "the harness knows the register of a system call's count on x86 only";
-  if (setup.failed_return.error != 0) return "the harness knows the register of a system call's result on x86 only";
+  if (std::holds_alternative<ShortCount>(setup.intervention)) return "the harness knows the register of a system call's count on x86 only";
+  if (std::holds_alternative<FailedReturn>(setup.intervention)) return "the harness knows the register of a system call's result on x86 only";
 #endif
-  const bool extended = (setup.input && setup.input_size > setup.input->size()) ||
-                        (setup.output == OutputSlot::old_file && setup.old_output_size > setup.old_output.size());
+  const ExtendedInput* extended_input = std::get_if<ExtendedInput>(&setup.input);
+  const OldOutput* old = std::get_if<OldOutput>(&setup.output);
+  const bool extended = (extended_input && extended_input->size > extended_input->bytes.size()) ||
+                        (old && old->size > old->bytes.size());
   if (extended && !holes_stay_holes()) {
     return "the temporary folder's file system allocates the zero bytes that extend a file (no sparse files), "
            "so an extended file would be written out in full";
   }
-  if (setup.old_output_time != 0 && !holds_time(setup.old_output_time)) {
+  if (old && old->time != 0 && !holds_time(old->time)) {
     return "the temporary folder's file system cannot hold the old output's time";
   }
   return "";

@@ -374,26 +374,37 @@ void lock_whole(HANDLE file) {
   check(::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole), "LockFileEx");
 }
 
+// The bytes of an input file that the setup makes, and the size it extends
+// it to; 0 where it extends none.
+struct InputFile {
+  bool made = false;
+  std::string bytes;
+  std::uint64_t size = 0;
+  std::string end;
+};
+InputFile input_file(const Input& input) {
+  if (const auto* bytes = std::get_if<std::string>(&input)) return {true, *bytes, 0, ""};
+  if (const auto* extended = std::get_if<ExtendedInput>(&input)) return {true, extended->bytes, extended->size, extended->end};
+  if (const auto* held = std::get_if<HeldUnshared>(&input)) return {true, held->bytes, 0, ""};
+  return {};
+}
+
 }  // namespace
 
 std::string unsupported(const Setup& setup) {
-  switch (setup.input_slot) {
-    case InputSlot::file:
-    case InputSlot::held_unshared: break;
-    case InputSlot::fifo:
-    case InputSlot::fifo_unwritten:
-      return "Windows has no FIFOs: its named pipes live apart from the file system, so no file name can be one";
-    case InputSlot::symlink_loop:
-      return "Windows reports a link to itself as no POSIX error; an input held without sharing stands in "
-             "for one that cannot be opened";
+  if (std::holds_alternative<FifoInput>(setup.input) || std::holds_alternative<UnwrittenFifo>(setup.input)) {
+    return "Windows has no FIFOs: its named pipes live apart from the file system, so no file name can be one";
   }
-  switch (setup.output) {
+  if (std::holds_alternative<SymlinkLoop>(setup.input)) {
+    return "Windows reports a link to itself as no POSIX error; an input held without sharing stands in "
+           "for one that cannot be opened";
+  }
+  const OutputSlot* slot = std::get_if<OutputSlot>(&setup.output);
+  switch (slot ? *slot : OutputSlot::absent) {
     case OutputSlot::absent:
-    case OutputSlot::old_file:
     case OutputSlot::directory:
     case OutputSlot::hard_link_to_input: break;
     case OutputSlot::full_disk: return "Windows has no device that is always full, like /dev/full";
-    case OutputSlot::fifo_reader_gone: return "Windows has no FIFOs, and no SIGPIPE";
     case OutputSlot::symlink_to_input:
     case OutputSlot::link_through_folder:
       if (!symbolic_links_work()) {
@@ -406,24 +417,25 @@ std::string unsupported(const Setup& setup) {
     case OutputSlot::link_into_folder:
     case OutputSlot::shares_missing_target: return "chains of symbolic links are set up on POSIX systems only";
   }
-  if (setup.ignore_sigpipe || setup.ignored_signal != 0 || setup.signal_when_waiting != 0 || setup.signal_after_first_write != 0 ||
-      setup.second_signal_in_stop != 0) {
+  const Intervention& i = setup.intervention;
+  if (setup.ignore_sigpipe || setup.ignored_signal != 0 || std::holds_alternative<SignalWhenWaiting>(i) ||
+      std::holds_alternative<SignalAfterFirstWrite>(i)) {
     return "Windows has no signals (and no ptrace); console stops are tested apart, on real Windows";
   }
-  if (!setup.tracer.empty() || setup.short_count.count != 0 || setup.hold.at != 0 || setup.record_calls ||
-      setup.no_queued_signals || setup.failed_return.error != 0) {
+  if (!std::holds_alternative<std::monostate>(i) || setup.limits.no_queued_signals) {
     return "the system-call tracer (strace, ptrace) is Linux's: Windows' calls are not traced here";
   }
-  if (setup.file_size_limit != 0) return "Windows has no file-size limit for a process";
-  if (setup.address_space_limit != 0) return "Windows has no address-space limit for a process";
-  if (setup.stack_limit != 0) return "Windows sets a program's stack in its executable, not by a limit";
-  if (setup.open_files_limit != 0) return "Windows has no limit on a process's open files to set";
+  if (setup.limits.file_size != 0) return "Windows has no file-size limit for a process";
+  if (setup.limits.address_space != 0) return "Windows has no address-space limit for a process";
+  if (setup.limits.stack != 0) return "Windows sets a program's stack in its executable, not by a limit";
+  if (setup.limits.open_files != 0) return "Windows has no limit on a process's open files to set";
   if (setup.caller_lock != CallerLock::none) {
     return "Windows has one kind of file lock, LockFileEx, which the runs take themselves: a caller's lock on "
            "the output makes a run wait, and one on the input makes its reads fail";
   }
-  const bool extended = (setup.input && setup.input_size > setup.input->size()) ||
-                        (setup.output == OutputSlot::old_file && setup.old_output_size > setup.old_output.size());
+  const InputFile input = input_file(setup.input);
+  const OldOutput* old = std::get_if<OldOutput>(&setup.output);
+  const bool extended = input.size > input.bytes.size() || (old && old->size > old->bytes.size());
   if (extended && !holes_stay_holes()) {
     return "the temporary folder's file system allocates the zero bytes that extend a file (no sparse files), "
            "so an extended file would be written out in full";
@@ -444,20 +456,21 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   const std::string in_path = folder.work + "\\" + name + ".in";
   const std::string out_path = folder.work + "\\" + name + ".out";
 
-  if (setup.input) write_file(in_path, *setup.input, setup.input_size, setup.input_end);
+  const InputFile input = input_file(setup.input);
+  if (input.made) write_file(in_path, input.bytes, input.size, input.end);
   HANDLE held_input = INVALID_HANDLE_VALUE;
-  if (setup.input_slot == InputSlot::held_unshared) {
-    EXPECT_TRUE(setup.input.has_value()) << "the test holds an input file";
+  if (std::holds_alternative<HeldUnshared>(setup.input)) {
     held_input = ::CreateFileA(in_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     check(held_input != INVALID_HANDLE_VALUE, "hold " + in_path);
   }
   const std::string in_name = name + ".in";
-  switch (setup.output) {
+  if (const OldOutput* old = std::get_if<OldOutput>(&setup.output)) {
+    write_file(out_path, old->bytes, old->size);
+    if (old->time != 0) check(set_time(out_path, old->time), "set the time of " + out_path);
+  }
+  const OutputSlot* slot = std::get_if<OutputSlot>(&setup.output);
+  switch (slot ? *slot : OutputSlot::absent) {
     case OutputSlot::absent: break;
-    case OutputSlot::old_file:
-      write_file(out_path, setup.old_output, setup.old_output_size);
-      if (setup.old_output_time != 0) check(set_time(out_path, setup.old_output_time), "set the time of " + out_path);
-      break;
     case OutputSlot::directory: check(::CreateDirectoryA(out_path.c_str(), nullptr), "create " + out_path); break;
     case OutputSlot::hard_link_to_input: check(::CreateHardLinkA(out_path.c_str(), in_path.c_str(), nullptr), "link"); break;
     case OutputSlot::symlink_to_input:
@@ -471,7 +484,6 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
             "symlink");
       break;
     case OutputSlot::full_disk:
-    case OutputSlot::fifo_reader_gone:
     case OutputSlot::bind_mount_of_input:
     case OutputSlot::chain_to_input:
     case OutputSlot::link_into_folder:
@@ -484,12 +496,13 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     Process process = start(program, folder, setup, "run");
     finish(process, result, deadline());
     collect(folder, name, "run", result, false);
-    const std::string unstarted = not_started(result, setup.output == OutputSlot::absent && !result.output_exists);
+    const bool absent = slot != nullptr && *slot == OutputSlot::absent;
+    const std::string unstarted = not_started(result, absent && !result.output_exists);
     expect_started(program, unstarted, attempt);
     if (unstarted.empty()) break;
   }
   if (held_input != INVALID_HANDLE_VALUE) ::CloseHandle(held_input);
-  collect(folder, name, "run", result, !setup.input || setup.input_size <= setup.input->size());
+  collect(folder, name, "run", result, input.size <= input.bytes.size());
   remove_folder(folder);
   return result;
 }
@@ -548,9 +561,10 @@ Run run_stopped_from_console(const std::string& program, const std::string& name
   const Folder folder = make_folder();
   const std::string in_path = folder.work + "\\" + name + ".in";
   const std::string out_path = folder.work + "\\" + name + ".out";
-  if (setup.input) write_file(in_path, *setup.input, setup.input_size);
-  EXPECT_FALSE(setup.old_output.empty()) << "the old output shows what the run emptied";
-  write_file(out_path, setup.old_output, 0);
+  const InputFile input = input_file(setup.input);
+  if (input.made) write_file(in_path, input.bytes, input.size);
+  EXPECT_FALSE(old_output_bytes(setup.output).empty()) << "the old output shows what the run emptied";
+  write_file(out_path, old_output_bytes(setup.output), 0);
   HANDLE holder = INVALID_HANDLE_VALUE;
   if (while_locked) {
     holder = ::CreateFileA(out_path.c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
@@ -579,7 +593,7 @@ Run run_stopped_from_console(const std::string& program, const std::string& name
     ::UnlockFileEx(holder, 0, MAXDWORD, MAXDWORD, &whole);
     ::CloseHandle(holder);
   }
-  collect(folder, name, "run", result, !setup.input || setup.input_size <= setup.input->size());
+  collect(folder, name, "run", result, input.size <= input.bytes.size());
   remove_folder(folder);
   return result;
 }

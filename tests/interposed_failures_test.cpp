@@ -5,13 +5,6 @@
 // the emulator, and runs natively and on i386 as well.
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-
-// LD_PRELOAD and the C library's close and stat are the Linux build's.
-TEST(InterposedFailures, NotOnWindows) { GTEST_SKIP() << "a library is loaded into a program by LD_PRELOAD on Linux only"; }
-
-#else
-
 #include <signal.h>
 
 #include <cerrno>
@@ -21,6 +14,7 @@ TEST(InterposedFailures, NotOnWindows) { GTEST_SKIP() << "a library is loaded in
 #include <utility>
 #include <vector>
 
+#include "failure_scenarios.h"
 #include "harness.h"
 #include "three_programs.h"
 
@@ -28,9 +22,9 @@ namespace {
 
 using harness::OutputSlot;
 using three_programs::Program;
-using three_programs::old_output;
 using three_programs::program_name;
 using three_programs::programs;
+namespace scenarios = failure_scenarios;
 
 // One line of the library's log.
 struct Logged {
@@ -105,136 +99,80 @@ std::string unnamed(const std::vector<Logged>& calls) {
     if (!why_unnamed.empty()) GTEST_SKIP() << why_unnamed; \
   } while (false)
 
-// The call failed, and the run's line, status and files.
-void expect_failure(const harness::Run& run, const std::string& line) {
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error, line);
-  EXPECT_NE(run.log.find("\tfailed\n"), std::string::npos) << "the call was not made to fail; the log:\n" << run.log;
+// The calls of a run that the row's failure hits.
+std::vector<Logged> failing_calls(const scenarios::Case& c, const std::vector<Logged>& calls) {
+  const std::string output = scenarios::output_name(c), input = scenarios::input_name(c);
+  // Through the link, the output's descriptor is open on the input, which
+  // the run refuses before it opens the input itself.
+  const std::string& examined = harness::is_slot(c.scenario.output, OutputSlot::symlink_to_input) ? input : output;
+  std::vector<Logged> found;
+  for (const Logged& call : calls) {
+    switch (c.scenario.call) {
+      case scenarios::Call::output_examination:
+        if (call.kind == "fstat" && call.on(examined)) found.push_back(call);
+        break;
+      case scenarios::Call::input_lookup:
+        if (call.kind == "stat" && call.argument == input) return {call};
+        break;
+      case scenarios::Call::output_close:
+        if (call.kind == "close" && call.on(output)) return {call};
+        break;
+      case scenarios::Call::standard_output_close:
+        if (call.kind == "close" && call.argument == "1") return {call};
+        break;
+      case scenarios::Call::output_emptying:
+      case scenarios::Call::output_creation: break;
+    }
+  }
+  return found;
 }
 
-class InterposedFailures : public testing::TestWithParam<Program> {};
+class InterposedFailures : public testing::TestWithParam<scenarios::Case> {};
 
-INSTANTIATE_TEST_SUITE_P(Programs, InterposedFailures, testing::ValuesIn(programs()), program_name);
+// The library fails no emptying, and stops no creation.
+INSTANTIATE_TEST_SUITE_P(Scenarios, InterposedFailures,
+                         testing::ValuesIn(scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_lookup,
+                                                             scenarios::Call::output_close,
+                                                             scenarios::Call::standard_output_close})),
+                         scenarios::case_name);
 
-// A query about the output that the system cannot answer stops the run
-// before anything is emptied, and is not taken for a file of another kind:
-// an old output keeps its bytes, and an output that links to the input
-// leaves the input whole.
-TEST_P(InterposedFailures, OutputThatCannotBeExamined) {
-  const Program& p = GetParam();
-  const std::string output = std::string(p.name) + ".out", input = std::string(p.name) + ".in";
-  for (const OutputSlot slot : {OutputSlot::old_file, OutputSlot::symlink_to_input}) {
-    SCOPED_TRACE(slot == OutputSlot::old_file ? "an old output" : "the output a symbolic link to the input");
-    harness::Setup setup;
-    setup.input = p.small;
-    setup.output = slot;
-    setup.old_output = old_output;
-    // Through the link, the output's descriptor is open on the input,
-    // which the run refuses before it opens the input itself.
-    const std::string examined = slot == OutputSlot::old_file ? output : input;
-    std::vector<Logged> examinations;
-    const std::vector<Logged> calls = record(p, setup);
+// Each row's call, found in the library's log of a run, fails as the row
+// says. A close has been made, as on Linux, and the run never closes that
+// descriptor again.
+TEST_P(InterposedFailures, AsTheTableSays) {
+  const scenarios::Case& c = GetParam();
+  const Program& p = c.program;
+  const harness::Setup setup = scenarios::setup_of(c);
+  const std::vector<Logged> calls = record(p, setup);
+  if (c.scenario.call == scenarios::Call::output_examination || c.scenario.call == scenarios::Call::output_close) {
     SKIP_IF_UNNAMED(calls);
-    for (const Logged& call : calls) {
-      if (call.kind == "fstat" && call.on(examined)) examinations.push_back(call);
-    }
-    ASSERT_FALSE(examinations.empty()) << "no fstat of the output";
-    for (const Logged& call : examinations) {
-      for (const int error : {EOVERFLOW, EIO}) {
-        SCOPED_TRACE("fstat " + std::to_string(call.occurrence) + " failing with " + std::strerror(error));
-        const harness::Run run = harness::run(p.path, p.name, interposed(setup, &call, error));
-        expect_failure(run, std::string(p.name) + ": cannot examine " + output + ": " + std::strerror(error) + "\n");
-        EXPECT_EQ(run.input, p.small);
-        if (slot == OutputSlot::old_file) {
-          EXPECT_EQ(run.output, old_output);
+  }
+  const std::vector<Logged> failing = failing_calls(c, calls);
+  ASSERT_FALSE(failing.empty()) << "no call that the row fails";
+  for (const Logged& call : failing) {
+    for (const scenarios::Error& error : c.scenario.errors) {
+      SCOPED_TRACE(call.kind + " " + std::to_string(call.occurrence) + " failing with " + error.name);
+      const harness::Run run = harness::run(p.path, p.name, interposed(setup, &call, error.number));
+      scenarios::expect_shown(c, error.number, run);
+      EXPECT_NE(run.log.find("\tfailed\n"), std::string::npos) << "the call was not made to fail; the log:\n" << run.log;
+      bool after = false;
+      for (const Logged& logged : parse_log(run.log)) {
+        if (after && logged.kind == "close" && logged.argument == call.argument && logged.file == "-") {
+          ADD_FAILURE() << "the run closed descriptor " << logged.argument << " again after its close";
         }
+        after = after || logged.failed;
       }
     }
   }
 }
 
-// The input looked up for the same-file check cannot be examined: the run
-// cannot tell the two apart, and stops before it empties the hard-linked
-// pair.
-TEST_P(InterposedFailures, InputThatCannotBeExaminedInTheSameFileCheck) {
-  const Program& p = GetParam();
-  const std::string input = std::string(p.name) + ".in";
-  harness::Setup setup;
-  setup.input = p.small;
-  setup.output = OutputSlot::hard_link_to_input;
-  const Logged* lookup = nullptr;
-  const std::vector<Logged> calls = record(p, setup);
-  for (const Logged& call : calls) {
-    if (!lookup && call.kind == "stat" && call.argument == input) lookup = &call;
-  }
-  ASSERT_NE(lookup, nullptr) << "no stat of " << input;
-  const harness::Run run = harness::run(p.path, p.name, interposed(setup, lookup, EIO));
-  expect_failure(run, std::string(p.name) + ": cannot examine " + input + ": " + std::strerror(EIO) + "\n");
-  EXPECT_EQ(run.input, p.small);
-  EXPECT_EQ(run.output, p.small);
-}
+class InterposedStops : public testing::TestWithParam<Program> {};
 
-// A close of the output that reports a failed write-back, or that was
-// interrupted, leaves no answer behind. The close has been made, as on
-// Linux, and the run never closes that descriptor again.
-TEST_P(InterposedFailures, CloseOfTheOutputFails) {
-  const Program& p = GetParam();
-  const std::string output = std::string(p.name) + ".out";
-  harness::Setup setup;
-  setup.input = p.small;
-  const Logged* close = nullptr;
-  const std::vector<Logged> calls = record(p, setup);
-  SKIP_IF_UNNAMED(calls);
-  for (const Logged& call : calls) {
-    if (!close && call.kind == "close" && call.on(output)) close = &call;
-  }
-  ASSERT_NE(close, nullptr) << "no close of the output";
-  for (const int error : {EIO, EDQUOT, EINTR}) {
-    SCOPED_TRACE("close " + std::to_string(close->occurrence) + " failing with " + std::strerror(error));
-    const harness::Run run = harness::run(p.path, p.name, interposed(setup, close, error));
-    expect_failure(run, std::string(p.name) + ": cannot write " + output + ": " + std::strerror(error) + "\n");
-    EXPECT_TRUE(run.output_exists);
-    EXPECT_EQ(run.output, "") << "the answer is left in " << output;
-    bool after = false;
-    for (const Logged& call : parse_log(run.log)) {
-      if (after && call.kind == "close" && call.argument == close->argument && call.file == "-") {
-        ADD_FAILURE() << "the run closed descriptor " << call.argument << " again after its close";
-      }
-      after = after || call.failed;
-    }
-  }
-}
-
-// --help and --version close standard output themselves: a failure that
-// shows only at the close (a write-back that fails) is a failed write, as in
-// GNU programs, and not lost at the exit with status 0. The text itself was
-// written before the close.
-TEST_P(InterposedFailures, CloseOfStandardOutputFails) {
-  const Program& p = GetParam();
-  for (const char* option : {"--help", "--version"}) {
-    SCOPED_TRACE(option);
-    harness::Setup setup;
-    setup.args = {option};
-    const std::vector<Logged> calls = record(p, setup);
-    const Logged* close = nullptr;
-    for (const Logged& call : calls) {
-      if (!close && call.kind == "close" && call.argument == "1") close = &call;
-    }
-    ASSERT_NE(close, nullptr) << "standard output was not closed";
-    for (const int error : {EIO, EDQUOT}) {
-      SCOPED_TRACE("close " + std::to_string(close->occurrence) + " failing with " + std::strerror(error));
-      const harness::Run run = harness::run(p.path, p.name, interposed(setup, close, error));
-      expect_failure(run, std::string(p.name) + ": cannot write to standard output: " + std::strerror(error) + "\n");
-      EXPECT_NE(run.standard_output.find(p.name), std::string::npos) << run.standard_output;
-      EXPECT_FALSE(run.output_exists);
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Programs, InterposedStops, testing::ValuesIn(programs()), program_name);
 
 // A stop that comes after the whole answer is written and closed, as the run
 // exits, leaves the answer whole: the run only says that it was stopped.
-TEST_P(InterposedFailures, StopAfterTheAnswerIsClosed) {
+TEST_P(InterposedStops, AfterTheAnswerIsClosed) {
   const Program& p = GetParam();
   harness::Setup setup;
   setup.input = p.small;
@@ -249,5 +187,3 @@ TEST_P(InterposedFailures, StopAfterTheAnswerIsClosed) {
 }
 
 }  // namespace
-
-#endif

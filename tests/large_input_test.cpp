@@ -54,9 +54,7 @@ TEST_P(LargeFiles, InputAndOldOutputAbove4GiB) {
   const LargeInput& p = GetParam();
   harness::Setup large_output;
   large_output.input = p.start + p.end;
-  large_output.output = harness::OutputSlot::old_file;
-  large_output.old_output = "an earlier answer";
-  large_output.old_output_size = above_4_gib;
+  large_output.output = harness::OldOutput{"an earlier answer", above_4_gib};
   SKIP_IF_UNSUPPORTED(large_output);
   {
     SCOPED_TRACE("an old output past 4 GiB");
@@ -64,9 +62,7 @@ TEST_P(LargeFiles, InputAndOldOutputAbove4GiB) {
   }
 
   harness::Setup large_input;
-  large_input.input = p.start;
-  large_input.input_size = above_4_gib;
-  large_input.input_end = p.end;
+  large_input.input = harness::ExtendedInput{p.start, above_4_gib, p.end};
   if (!p.end.empty()) {
     // Read a byte at a time, 4 GiB of separators take some seconds in an
     // optimised build on this processor, and many times that otherwise.

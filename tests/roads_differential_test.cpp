@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -389,10 +390,30 @@ void expect_tokens_around(std::size_t edge, bool first_edge_at_line_end, bool cr
   }
 }
 
-TEST(RoadsInputBuffer, TokensAroundTheFirstEdgeAfterLfLines) { expect_tokens_around(read_buffer, false, false); }
-TEST(RoadsInputBuffer, TokensAroundTheFirstEdgeAfterCrLfLines) { expect_tokens_around(read_buffer, false, true); }
-TEST(RoadsInputBuffer, TokensAroundTheSecondEdgeAfterLfLines) { expect_tokens_around(2 * read_buffer, true, false); }
-TEST(RoadsInputBuffer, TokensAroundTheSecondEdgeAfterCrLfLines) { expect_tokens_around(2 * read_buffer, true, true); }
+// The edges, each after lines of LF and of CR LF: the first buffer's end,
+// and the second's, which starts where the first edge ends a line.
+struct BufferEdge {
+  const char* name;
+  std::size_t edge;
+  bool first_edge_at_line_end;
+  bool crlf;
+};
+void PrintTo(const BufferEdge& e, std::ostream* os) { *os << e.name; }
+std::string edge_name(const testing::TestParamInfo<BufferEdge>& edge) { return edge.param.name; }
+
+class RoadsInputBuffer : public testing::TestWithParam<BufferEdge> {};
+
+TEST_P(RoadsInputBuffer, TokensAroundTheEdge) {
+  const BufferEdge& e = GetParam();
+  expect_tokens_around(e.edge, e.first_edge_at_line_end, e.crlf);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, RoadsInputBuffer,
+                         testing::Values(BufferEdge{"first_after_lf_lines", read_buffer, false, false},
+                                         BufferEdge{"first_after_crlf_lines", read_buffer, false, true},
+                                         BufferEdge{"second_after_lf_lines", 2 * read_buffer, true, false},
+                                         BufferEdge{"second_after_crlf_lines", 2 * read_buffer, true, true}),
+                         edge_name);
 
 // --- The 64-byte windows of usual lines --------------------------------------
 
@@ -591,8 +612,7 @@ TEST(RoadsRandom, InputsRefusedOrNot) { expect_random_inputs(true, 5, 700); }
 // of 32 bytes and more, and refusals split between reads.
 TEST(RoadsPieces, EveryReadShortThroughAFifo) {
   harness::Setup setup;
-  setup.input_slot = harness::InputSlot::fifo;
-  setup.input_pieces = {1};
+  setup.input = harness::FifoInput{"", {1}};
   SKIP_IF_UNSUPPORTED(setup);
   const std::vector<std::string> inputs = {
       "6 9 2\r\n1 2 1\r\n2 3 0\r\n3 1 1\r\n3 4 1\r\n4 5 0\r\n5 6 0\r\n6 4 1\r\n1 6 0\r\n2 5 3\r\n",
@@ -613,8 +633,7 @@ TEST(RoadsPieces, EveryReadShortThroughAFifo) {
     for (const std::size_t piece : pieces) {
       const std::string what = "pieces of " + std::to_string(piece) + " bytes";
       if (left_out_under_an_emulator()) continue;
-      setup.input = input;
-      setup.input_pieces = {piece};
+      setup.input = harness::FifoInput{input, {piece}};
       const harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
       const Observed observed = {run.status, run.error, run.output, run.output_exists, run.timed_out};
       if (!same_as_reference(what, input, observed) && ++failures == most_failures) return;

@@ -143,8 +143,7 @@ TEST(RoadsFiles, WriteFailures) {
 // A gigabyte of zero bytes after the last road is never read.
 TEST(RoadsFiles, HugeInputAfterTheLastRoad) {
   harness::Setup setup;
-  setup.input = "2 1 0\n1 2 0\n";
-  setup.input_size = std::uint64_t{1} << 30;
+  setup.input = harness::ExtendedInput{"2 1 0\n1 2 0\n", std::uint64_t{1} << 30};
   SKIP_IF_UNSUPPORTED(setup);
   harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
   EXPECT_EQ(run.status, 0);
@@ -156,7 +155,7 @@ TEST(RoadsFiles, HugeInputAfterTheLastRoad) {
 // writer closes (which here is only at the deadline, failing the case).
 TEST(RoadsFiles, FifoHeldOpenAfterTheInput) {
   harness::Setup fifo;
-  fifo.input_slot = harness::InputSlot::fifo;
+  fifo.input = harness::FifoInput{};
   SKIP_IF_UNSUPPORTED(fifo);
   const Case fifo_cases[] = {
       {"last line ends in LF", "3 2 0\n1 2 0\n2 3 0\n", "1 2 "},
@@ -169,8 +168,7 @@ TEST(RoadsFiles, FifoHeldOpenAfterTheInput) {
   };
   for (const Case& c : fifo_cases) {
     harness::Setup setup;
-    setup.input = c.input;
-    setup.input_slot = harness::InputSlot::fifo;
+    setup.input = harness::FifoInput{c.input};
     const harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
     EXPECT_FALSE(run.timed_out) << c.name << ": roads waited for the writer to close";
     EXPECT_EQ(run.status, c.status) << c.name;

@@ -5,13 +5,6 @@
 // names changed under them.
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-
-// Windows has no signals to stop a run with at a call, and no ptrace.
-TEST(Stops, NotOnWindows) { GTEST_SKIP() << "signals and ptrace are POSIX's"; }
-
-#else
-
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,8 +14,8 @@ TEST(Stops, NotOnWindows) { GTEST_SKIP() << "signals and ptrace are POSIX's"; }
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "harness.h"
@@ -88,10 +81,16 @@ void write_into(const std::string& path, const std::string& bytes) {
   std::fclose(file);
 }
 
+// The setup's hold, made in place of any other intervention when it has none.
+harness::Hold& hold_of(harness::Setup& setup) {
+  if (auto* hold = std::get_if<harness::Hold>(&setup.intervention)) return *hold;
+  return setup.intervention.emplace<harness::Hold>();
+}
+
 // Names made under the run before its first call, on top of a set-up.
 void make_links(harness::Setup& setup, const std::vector<std::pair<std::string, std::string>>& links) {
-  setup.hold.at = 1;
-  setup.hold.action = [links](int, const std::string& folder) {
+  hold_of(setup).at = 1;
+  hold_of(setup).action = [links](int, const std::string& folder) {
     for (const auto& [name, target] : links) relink(folder, name, target);
   };
 }
@@ -106,8 +105,8 @@ TEST_P(Stops, StopWhoseRaiseCannotBeSent) {
   const Program& p = GetParam();
   harness::Setup setup;
   setup.input = p.input;
-  setup.no_queued_signals = true;
-  setup.signal_after_first_write = SIGRTMIN + 1;
+  setup.limits.no_queued_signals = true;
+  setup.intervention = harness::SignalAfterFirstWrite{SIGRTMIN + 1};
   SKIP_IF_UNSUPPORTED(setup);
   const harness::Run run = harness::run(p.path, p.name, setup);
   if (run.status == harness::cannot_trace) GTEST_SKIP() << "ptrace is not allowed here";
@@ -184,7 +183,7 @@ TEST_P(Stops, LinksToNoFileElsewhere) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     harness::Setup setup;
-    setup.input = row.created.empty() ? std::nullopt : std::optional<std::string>(p.small);
+    if (!row.created.empty()) setup.input = p.small;
     setup.output = OutputSlot::link_into_folder;
     make_links(setup, row.links);
     SKIP_IF_UNSUPPORTED(setup);
@@ -250,7 +249,7 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
     harness::Setup setup;
     setup.output = OutputSlot::shares_missing_target;
     if (row.calls.empty()) {
-      setup.record_calls = true;
+      setup.intervention = harness::RecordCalls{};
       SKIP_IF_UNSUPPORTED(setup);
       const harness::Run normal = harness::run(p.path, p.name, setup);
       SKIP_IF_NOT_TRACED(normal);
@@ -261,14 +260,13 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
         if (normal.calls[i] == SYS_unlinkat) removal = i;
       }
       if (removal == 0) continue;
-      setup.record_calls = false;
-      setup.hold.at = static_cast<int>(removal) - 1;
+      hold_of(setup).at = static_cast<int>(removal) - 1;
     } else {
-      setup.hold.calls = row.calls;
-      setup.hold.path = row.path;
-      setup.hold.at = 1;
+      hold_of(setup).calls = row.calls;
+      hold_of(setup).path = row.path;
+      hold_of(setup).at = 1;
     }
-    setup.hold.action = row.action;
+    hold_of(setup).action = row.action;
     SKIP_IF_UNSUPPORTED(setup);
     const harness::Run run = harness::run(p.path, p.name, setup);
     SKIP_IF_NOT_TRACED(run);
@@ -308,10 +306,10 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
     SCOPED_TRACE(row.what);
     harness::Setup setup;
     setup.output = OutputSlot::link_into_folder;
-    setup.hold.calls = {SYS_openat};
-    setup.hold.path = "answer";
-    setup.hold.at = 1;
-    setup.hold.action = [&row](int, const std::string& folder) {
+    hold_of(setup).calls = {SYS_openat};
+    hold_of(setup).path = "answer";
+    hold_of(setup).at = 1;
+    hold_of(setup).action = [&row](int, const std::string& folder) {
       if (row.file_came) write_into(folder + "/folder/answer", "another's file\n");
       for (const auto& [name, target] : row.links) relink(folder, name, target);
     };
@@ -327,11 +325,10 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
     SCOPED_TRACE("the old output replaced by a link to the input as the run empties it");
     harness::Setup setup;
     setup.input = p.small;
-    setup.output = OutputSlot::old_file;
-    setup.old_output = "an earlier answer\n";
-    setup.hold.calls = truncations;
-    setup.hold.at = 1;
-    setup.hold.action = [&](int, const std::string& folder) {
+    setup.output = harness::OldOutput{"an earlier answer\n"};
+    hold_of(setup).calls = truncations;
+    hold_of(setup).at = 1;
+    hold_of(setup).action = [&](int, const std::string& folder) {
       ASSERT_EQ(::rename((folder + "/" + out).c_str(), (folder + "/opened").c_str()), 0);
       relink(folder, out, in);
     };
@@ -386,10 +383,10 @@ TEST_P(Stops, StoppedBeforeItsCheckBesideARunThatHoldsTheFile) {
   std::atomic<bool> second_held{false};
   std::atomic<int> first_pid{0};
   harness::Setup second_setup;
-  second_setup.hold.calls = truncations;
-  second_setup.hold.at = 1;
-  second_setup.hold.at_return = true;
-  second_setup.hold.action = [&](int, const std::string&) {
+  hold_of(second_setup).calls = truncations;
+  hold_of(second_setup).at = 1;
+  hold_of(second_setup).at_return = true;
+  hold_of(second_setup).action = [&](int, const std::string&) {
     second_held = true;
     harness::wait_until([&] { return first_pid != 0 && harness::ended(first_pid); });
   };
@@ -397,17 +394,17 @@ TEST_P(Stops, StoppedBeforeItsCheckBesideARunThatHoldsTheFile) {
   setup.input = p.small;
   // Held once its create of the output has returned: the first open finds
   // no file, the second makes it.
-  setup.hold.calls = {SYS_openat};
-  setup.hold.path = out;
-  setup.hold.at = 2;
-  setup.hold.at_return = true;
-  setup.hold.action = [&](int pid, const std::string& folder) {
+  hold_of(setup).calls = {SYS_openat};
+  hold_of(setup).path = out;
+  hold_of(setup).at = 2;
+  hold_of(setup).at_return = true;
+  hold_of(setup).action = [&](int pid, const std::string& folder) {
     first_pid = pid;
     harness::start_beside(second, p.path, p.name, folder, second_setup);
     EXPECT_TRUE(harness::wait_until([&] { return second_held || (second.pid != 0 && harness::ended(second.pid)); }));
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
   };
-  setup.after_end = [&] { harness::finish_beside(second); };
+  hold_of(setup).after_end = [&] { harness::finish_beside(second); };
   SKIP_IF_UNSUPPORTED(setup);
   const harness::Run first = harness::run(p.path, p.name, setup);
   SKIP_IF_NOT_TRACED(first);
@@ -428,7 +425,7 @@ struct Calls {
   bool traced = true;
 };
 Calls calls_of(const Program& p, harness::Setup setup) {
-  setup.record_calls = true;
+  setup.intervention = harness::RecordCalls{};
   Calls calls;
   const harness::Run run = harness::run(p.path, p.name, setup);
   calls.traced = run.status != harness::cannot_trace;
@@ -464,17 +461,17 @@ TEST_P(Stops, TwoRunsInEitherOrder) {
     std::atomic<bool> emptied_beside_the_first{false};
     std::string at_the_first_end, at_the_second_emptying;
     harness::Setup second_setup;
-    second_setup.hold.calls = truncations;
-    second_setup.hold.at = 1;
-    second_setup.hold.action = [&](int, const std::string& folder) {
+    hold_of(second_setup).calls = truncations;
+    hold_of(second_setup).at = 1;
+    hold_of(second_setup).action = [&](int, const std::string& folder) {
       emptied_beside_the_first = first_held.load();
       at_the_second_emptying = harness::read_file(folder + "/" + out);
     };
     harness::Setup setup;
     setup.input = first_input;
-    setup.hold.calls = {SYS_exit_group};
-    setup.hold.at = 1;
-    setup.hold.action = [&](int, const std::string& folder) {
+    hold_of(setup).calls = {SYS_exit_group};
+    hold_of(setup).at = 1;
+    hold_of(setup).action = [&](int, const std::string& folder) {
       first_held = true;
       at_the_first_end = harness::read_file(folder + "/" + out);
       replace_file(folder + "/" + in, second_input);
@@ -483,7 +480,7 @@ TEST_P(Stops, TwoRunsInEitherOrder) {
           [&] { return second.pid != 0 && (harness::sleeps_in(second.pid, lock_waits) || harness::ended(second.pid)); }));
       first_held = false;
     };
-    setup.after_end = [&] { harness::finish_beside(second); };
+    hold_of(setup).after_end = [&] { harness::finish_beside(second); };
     SKIP_IF_UNSUPPORTED(setup);
     const harness::Run first = harness::run(p.path, p.name, setup);
     SKIP_IF_NOT_TRACED(first);
@@ -512,7 +509,7 @@ TEST_P(Stops, TwoRunsEachStoppedAtEveryCallOfTheOther) {
     harness::Setup first_setup;
     first_setup.input = p.input;
     harness::Setup recorded = first_setup;
-    recorded.record_calls = true;
+    recorded.intervention = harness::RecordCalls{};
     SKIP_IF_UNSUPPORTED(recorded);
     const Calls first_calls = calls_of(p, first_setup);
     if (!first_calls.traced) GTEST_SKIP() << "ptrace is not allowed here";
@@ -520,15 +517,15 @@ TEST_P(Stops, TwoRunsEachStoppedAtEveryCallOfTheOther) {
     for (std::size_t call = first_calls.own + 1; call <= first_calls.numbers.size(); ++call) {
       harness::Beside second;
       harness::Setup setup = first_setup;
-      setup.hold.at = static_cast<int>(call);
-      setup.hold.action = [&](int, const std::string& folder) {
+      hold_of(setup).at = static_cast<int>(call);
+      hold_of(setup).action = [&](int, const std::string& folder) {
         harness::start_beside(second, p.path, p.name, folder, {});
         harness::wait_until(
             [&] { return second.pid != 0 && (harness::sleeps_in(second.pid, lock_waits) || harness::ended(second.pid)); });
         ::kill(second.pid, SIGTERM);
         harness::wait_until([&] { return harness::ended(second.pid); });
       };
-      setup.after_end = [&] { harness::finish_beside(second); };
+      hold_of(setup).after_end = [&] { harness::finish_beside(second); };
       const harness::Run first = harness::run(p.path, p.name, setup);
       if (!first.held) continue;
       const std::string at = "at call " + std::to_string(call) + " (number " + std::to_string(first_calls.numbers[call - 1]) + ")";
@@ -558,24 +555,23 @@ TEST_P(Stops, TwoRunsEachStoppedAtEveryCallOfTheOther) {
     ASSERT_GT(output_closes, 0);
     harness::Setup alone;
     alone.input = second_input;
-    alone.output = OutputSlot::old_file;
-    alone.old_output = first_answer;
+    alone.output = harness::OldOutput{first_answer};
     const Calls second_calls = calls_of(p, alone);
     for (std::size_t call = second_calls.own + 1; call <= second_calls.numbers.size(); ++call) {
       harness::Beside second;
       std::atomic<int> first_pid{0};
       std::atomic<bool> second_held{false};
       harness::Setup second_setup;
-      second_setup.hold.at = static_cast<int>(call);
-      second_setup.hold.action = [&](int, const std::string&) {
+      hold_of(second_setup).at = static_cast<int>(call);
+      hold_of(second_setup).action = [&](int, const std::string&) {
         second_held = true;
         harness::wait_until([&] { return harness::ended(first_pid); });
       };
       harness::Setup setup = first_setup;
-      setup.hold.calls = {SYS_close};
-      setup.hold.first_argument = output_descriptor;
-      setup.hold.at = output_closes;
-      setup.hold.action = [&](int pid, const std::string& folder) {
+      hold_of(setup).calls = {SYS_close};
+      hold_of(setup).first_argument = output_descriptor;
+      hold_of(setup).at = output_closes;
+      hold_of(setup).action = [&](int pid, const std::string& folder) {
         first_pid = pid;
         replace_file(folder + "/" + in, second_input);
         harness::start_beside(second, p.path, p.name, folder, second_setup);
@@ -584,7 +580,7 @@ TEST_P(Stops, TwoRunsEachStoppedAtEveryCallOfTheOther) {
         });
         ::kill(pid, SIGTERM);
       };
-      setup.after_end = [&] { harness::finish_beside(second); };
+      hold_of(setup).after_end = [&] { harness::finish_beside(second); };
       const harness::Run first = harness::run(p.path, p.name, setup);
       const std::string at = "at call " + std::to_string(call) + " (number " + std::to_string(second_calls.numbers[call - 1]) + ")";
       EXPECT_TRUE(first.held) << at;
@@ -602,7 +598,7 @@ TEST_P(Stops, StopAfterAFailuresLine) {
   const Program& p = GetParam();
   struct Row {
     const char* what;
-    std::optional<std::string> input;
+    harness::Input input;
     OutputSlot output;
   };
   for (const Row& row : {Row{"a refused input", p.refused, OutputSlot::absent},
@@ -613,10 +609,10 @@ TEST_P(Stops, StopAfterAFailuresLine) {
     setup.output = row.output;
     const harness::Run plain = harness::run(p.path, p.name, setup);
     ASSERT_EQ(plain.status, 1);
-    setup.hold.calls = {SYS_write};
-    setup.hold.first_argument = STDERR_FILENO;
-    setup.hold.at = 1;
-    setup.hold.action = [](int pid, const std::string&) { ASSERT_EQ(::kill(pid, SIGTERM), 0); };
+    hold_of(setup).calls = {SYS_write};
+    hold_of(setup).first_argument = STDERR_FILENO;
+    hold_of(setup).at = 1;
+    hold_of(setup).action = [](int pid, const std::string&) { ASSERT_EQ(::kill(pid, SIGTERM), 0); };
     SKIP_IF_UNSUPPORTED(setup);
     const harness::Run run = harness::run(p.path, p.name, setup);
     SKIP_IF_NOT_TRACED(run);
@@ -653,8 +649,7 @@ std::vector<Scenario> scenarios() {
     all.push_back({p, "refused", refused, out});
     harness::Setup old;
     old.input = p.small;
-    old.output = OutputSlot::old_file;
-    old.old_output = three_programs::old_output;
+    old.output = harness::OldOutput{three_programs::old_output};
     all.push_back({p, "old_output", old, out});
     harness::Setup linked;
     linked.input = p.small;
@@ -716,7 +711,8 @@ std::string unsound(const harness::Run& run, const harness::Run& normal, const S
   if (found != run.entries.end()) {
     const std::string& bytes = output_is_link ? found->second : run.output;
     // A link in the output's place is followed, never replaced.
-    const bool as_it_was = (s.setup.output == OutputSlot::old_file && bytes == s.setup.old_output) ||
+    const bool as_it_was = (std::holds_alternative<harness::OldOutput>(s.setup.output) &&
+                            bytes == harness::old_output_bytes(s.setup.output)) ||
                            (found->second.compare(0, 3, "-> ") == 0 && found->second == normal.entries.at(s.output_path));
     const bool whole = bytes == (output_is_link ? normal.entries.at(s.output_path) : normal.output);
     if (!as_it_was && !bytes.empty() && !(whole && run.status != 1)) {
@@ -749,7 +745,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, StopSweep, testing::ValuesIn(scenarios()), sc
 TEST_P(StopSweep, StopAtEveryCall) {
   const Scenario& s = GetParam();
   harness::Setup recorded_setup = s.setup;
-  recorded_setup.record_calls = true;
+  recorded_setup.intervention = harness::RecordCalls{};
   SKIP_IF_UNSUPPORTED(recorded_setup);
   const harness::Run normal = harness::run(s.program.path, s.program.name, recorded_setup);
   if (normal.status == harness::cannot_trace) GTEST_SKIP() << "ptrace is not allowed here";
@@ -766,9 +762,9 @@ TEST_P(StopSweep, StopAtEveryCall) {
   for (const Stop& stop : {Stop{SIGTERM, "SIGTERM", false}, Stop{SIGRTMIN + 1, "SIGRTMIN+1", true}}) {
     for (std::size_t call = own + 1; call <= normal.calls.size(); ++call) {
       harness::Setup stopped = s.setup;
-      stopped.no_queued_signals = stop.no_queued_signals;
-      stopped.hold.at = static_cast<int>(call);
-      stopped.hold.action = [&](int pid, const std::string&) { ::kill(pid, stop.signal); };
+      stopped.limits.no_queued_signals = stop.no_queued_signals;
+      hold_of(stopped).at = static_cast<int>(call);
+      hold_of(stopped).action = [&](int pid, const std::string&) { ::kill(pid, stop.signal); };
       const harness::Run run = harness::run(s.program.path, s.program.name, stopped);
       ++runs;
       if (!run.held) ++not_reached;
@@ -785,5 +781,3 @@ TEST_P(StopSweep, StopAtEveryCall) {
 }
 
 }  // namespace
-
-#endif

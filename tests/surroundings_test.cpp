@@ -13,7 +13,6 @@
 
 namespace {
 
-using harness::InputSlot;
 using harness::OutputSlot;
 using harness::address_sanitizer;
 
@@ -22,10 +21,10 @@ using harness::address_sanitizer;
 // such a link as no POSIX error, a file another program holds open without
 // sharing it.
 #ifdef _WIN32
-constexpr InputSlot unopenable = InputSlot::held_unshared;
+harness::Input unopenable(const std::string& bytes) { return harness::HeldUnshared{bytes}; }
 constexpr const char* unopenable_reason = "Permission denied";
 #else
-constexpr InputSlot unopenable = InputSlot::symlink_loop;
+harness::Input unopenable(const std::string&) { return harness::SymlinkLoop{}; }
 constexpr const char* unopenable_reason = "Too many levels of symbolic links";
 #endif
 
@@ -148,7 +147,7 @@ TEST_P(Surroundings, FileSizeLimitBelowTheAnswer) {
   const Program& p = GetParam();
   harness::Setup setup;
   setup.input = p.large_input();
-  setup.file_size_limit = 1024;
+  setup.limits.file_size = 1024;
   SKIP_IF_UNSUPPORTED(setup);
   harness::Run run = harness::run(p.path, p.name, setup);
   expect_failure(run, std::string(p.name) + ": cannot write " + p.name + ".out: File too large");
@@ -162,9 +161,7 @@ TEST_P(Surroundings, OutputReaderGone) {
   for (const bool ignored : {false, true}) {
     SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
     harness::Setup setup;
-    setup.input = p.small_input;
-    setup.input_slot = InputSlot::fifo;
-    setup.output = OutputSlot::fifo_reader_gone;
+    setup.input = harness::FifoInput{p.small_input, {}, true};
     setup.ignore_sigpipe = ignored;
     SKIP_IF_UNSUPPORTED(setup);
     expect_failure(harness::run(p.path, p.name, setup), std::string(p.name) + ": cannot write " + p.name + ".out: Broken pipe");
@@ -176,8 +173,7 @@ TEST_P(Surroundings, OutputReaderGone) {
 TEST_P(Surroundings, FifoInputHeldOpen) {
   const Program& p = GetParam();
   harness::Setup setup;
-  setup.input = p.small_input;
-  setup.input_slot = InputSlot::fifo;
+  setup.input = harness::FifoInput{p.small_input};
   SKIP_IF_UNSUPPORTED(setup);
   expect_answer(harness::run(p.path, p.name, setup), p.small_answer);
 }
@@ -189,9 +185,9 @@ TEST_P(Surroundings, LargeInputInTheSmallInputsAddressSpace) {
   const Program& p = GetParam();
   harness::Setup setup;
   setup.input = p.large_input();
-  setup.address_space_limit = 1;
+  setup.limits.address_space = 1;
   SKIP_IF_UNSUPPORTED(setup);
-  setup.address_space_limit = harness::smallest_address_space(p.path, p.name, p.small_input) + (128 << 10);
+  setup.limits.address_space = harness::smallest_address_space(p.path, p.name, p.small_input) + (128 << 10);
   expect_answer(harness::run(p.path, p.name, setup), p.large_answer());
 }
 
@@ -204,14 +200,14 @@ TEST_P(Surroundings, EveryAddressSpaceLimitItStartsUnder) {
   const Program& p = GetParam();
   harness::Setup setup;
   setup.input = p.small_input;
-  setup.address_space_limit = 1;
+  setup.limits.address_space = 1;
   SKIP_IF_UNSUPPORTED(setup);
   const std::uint64_t answers = harness::smallest_address_space(p.path, p.name, p.small_input);
   constexpr std::uint64_t step = 4 << 10, below = 256 << 10, above = 64 << 10;
   int started = 0;
   for (std::uint64_t limit = answers - below; limit <= answers + above; limit += step) {
     SCOPED_TRACE("address-space limit " + std::to_string(limit >> 10) + " KiB");
-    setup.address_space_limit = limit;
+    setup.limits.address_space = limit;
     const harness::Run run = harness::run(p.path, p.name, setup);
     EXPECT_EQ(run.input, p.small_input);
     if (!run.output_exists) continue;
@@ -234,7 +230,7 @@ TEST_P(Surroundings, SmallStack) {
   const Program& p = GetParam();
   harness::Setup setup;
   setup.input = p.small_input;
-  setup.stack_limit = 16 << 10;
+  setup.limits.stack = 16 << 10;
   setup.bare_environment = true;
   SKIP_IF_UNSUPPORTED(setup);
   int answered = 0;
@@ -257,8 +253,7 @@ TEST_P(Surroundings, TwoRunsAtOnceNeverMixTheirAnswers) {
 TEST_P(Surroundings, InputThatCannotBeOpened) {
   const Program& p = GetParam();
   harness::Setup unopened;
-  unopened.input = p.small_input;
-  unopened.input_slot = unopenable;
+  unopened.input = unopenable(p.small_input);
   expect_failure(harness::run(p.path, p.name, unopened), p.cannot_open + unopenable_reason + p.after_reason);
 }
 
@@ -271,14 +266,13 @@ TEST_P(Surroundings, InputWithNoDescriptorLeft) {
   if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more descriptors than the limit leaves";
   harness::Setup descriptors;
   descriptors.input = p.small_input;
-  descriptors.output = OutputSlot::old_file;
-  descriptors.old_output = "an earlier answer, longer than the new one";
-  descriptors.open_files_limit = 4;
+  descriptors.output = harness::OldOutput{"an earlier answer, longer than the new one"};
+  descriptors.limits.open_files = 4;
   SKIP_IF_UNSUPPORTED(descriptors);
   harness::Run run = harness::run(p.path, p.name, descriptors);
   expect_failure(run, p.cannot_open + "Too many open files" + p.after_reason);
   EXPECT_TRUE(run.output_exists);
-  descriptors.open_files_limit = 5;
+  descriptors.limits.open_files = 5;
   expect_answer(harness::run(p.path, p.name, descriptors), p.small_answer);
 }
 
@@ -288,18 +282,15 @@ TEST_P(Surroundings, InputWithNoDescriptorLeft) {
 TEST_P(Surroundings, OldOutputIsReplacedWhole) {
   const Program& p = GetParam();
   harness::Setup setup;
-  setup.output = OutputSlot::old_file;
-  setup.old_output = std::string(5000, 'x');
+  setup.output = harness::OldOutput{std::string(5000, 'x')};
   setup.input = p.small_input;
   expect_answer(harness::run(p.path, p.name, setup), p.small_answer);
-  setup.input_slot = unopenable;
+  setup.input = unopenable(p.small_input);
   expect_failure(harness::run(p.path, p.name, setup), p.cannot_open + unopenable_reason + p.after_reason);
 
   harness::Setup dated;
   dated.input = p.small_input;
-  dated.output = OutputSlot::old_file;
-  dated.old_output = "an earlier answer dated 2040, longer than the new one";
-  dated.old_output_time = 2208988800;  // 2040-01-01
+  dated.output = harness::OldOutput{"an earlier answer dated 2040, longer than the new one", 0, 2208988800};  // 2040-01-01
   SKIP_IF_UNSUPPORTED(dated);
   expect_answer(harness::run(p.path, p.name, dated), p.small_answer);
 }
@@ -348,15 +339,14 @@ std::vector<NamedSignal> stopping_signals() {
 TEST_P(Surroundings, StoppedInTheMiddleOfTheAnswer) {
   const Program& p = GetParam();
   harness::Setup traced;
-  traced.signal_after_first_write = SIGTERM;
+  traced.intervention = harness::SignalAfterFirstWrite{SIGTERM};
   SKIP_IF_UNSUPPORTED(traced);
   for (const NamedSignal& row : stopping_signals()) {
     SCOPED_TRACE(row.name);
     harness::Setup setup;
     setup.input = p.large_input();
-    setup.output = OutputSlot::old_file;
-    setup.old_output = "an earlier answer";
-    setup.signal_after_first_write = row.signal;
+    setup.output = harness::OldOutput{"an earlier answer"};
+    setup.intervention = harness::SignalAfterFirstWrite{row.signal};
     harness::Run run = harness::run(p.path, p.name, setup);
     if (run.status == harness::cannot_trace) GTEST_SKIP() << "programs cannot be traced here (ptrace)";
     EXPECT_FALSE(run.timed_out);
@@ -368,7 +358,7 @@ TEST_P(Surroundings, StoppedInTheMiddleOfTheAnswer) {
     harness::Setup ignored;
     ignored.input = p.large_input();
     ignored.ignored_signal = row.signal;
-    ignored.signal_after_first_write = row.signal;
+    ignored.intervention = harness::SignalAfterFirstWrite{row.signal};
     expect_answer(harness::run(p.path, p.name, ignored), p.large_answer());
   }
 }
@@ -379,8 +369,7 @@ TEST_P(Surroundings, StoppedInTheMiddleOfTheAnswer) {
 TEST_P(Surroundings, SecondSignalDuringTheStop) {
   const Program& p = GetParam();
   harness::Setup traced;
-  traced.signal_after_first_write = SIGTERM;
-  traced.second_signal_in_stop = SIGINT;
+  traced.intervention = harness::SignalAfterFirstWrite{SIGTERM, SIGINT};
   SKIP_IF_UNSUPPORTED(traced);
   struct Pair {
     int first, second;
@@ -395,10 +384,8 @@ TEST_P(Surroundings, SecondSignalDuringTheStop) {
     SCOPED_TRACE(pair.first_name);
     harness::Setup setup;
     setup.input = p.large_input();
-    setup.output = OutputSlot::old_file;
-    setup.old_output = "an earlier answer";
-    setup.signal_after_first_write = pair.first;
-    setup.second_signal_in_stop = pair.second;
+    setup.output = harness::OldOutput{"an earlier answer"};
+    setup.intervention = harness::SignalAfterFirstWrite{pair.first, pair.second};
     harness::Run run = harness::run(p.path, p.name, setup);
     if (run.status == harness::cannot_trace) GTEST_SKIP() << "programs cannot be traced here (ptrace)";
     EXPECT_FALSE(run.timed_out);
@@ -437,11 +424,10 @@ TEST_P(Surroundings, StoppedWhileWaitingForItsInput) {
   for (const unsigned closed : {0u, 4u}) {
     SCOPED_TRACE(closed ? "standard error closed" : "standard error open");
     harness::Setup setup;
-    setup.input_slot = InputSlot::fifo_unwritten;
-    setup.output = OutputSlot::old_file;
-    setup.old_output = "an earlier answer";
+    setup.input = harness::UnwrittenFifo{};
+    setup.output = harness::OldOutput{"an earlier answer"};
     setup.closed_descriptors = closed;
-    setup.signal_when_waiting = SIGTERM;
+    setup.intervention = harness::SignalWhenWaiting{SIGTERM};
     SKIP_IF_UNSUPPORTED(setup);
     harness::Run run = harness::run(p.path, p.name, setup);
     EXPECT_FALSE(run.timed_out);
@@ -457,7 +443,7 @@ TEST_P(Surroundings, StoppedWhileWaitingForItsInput) {
 TEST_P(Surroundings, StoppedWhileWaitingForTheLock) {
   const Program& p = GetParam();
   harness::Setup stopped;
-  stopped.signal_when_waiting = SIGTERM;
+  stopped.intervention = harness::SignalWhenWaiting{SIGTERM};
   SKIP_IF_UNSUPPORTED(stopped);
   harness::Setup second;
   second.closed_descriptors = 4;
@@ -550,8 +536,7 @@ TEST_P(Surroundings, StoppedFromTheConsole) {
   constexpr unsigned control_c_exit = 0xC000013Au;  // STATUS_CONTROL_C_EXIT
   harness::Setup setup;
   setup.input = p.small_input;
-  setup.output = OutputSlot::old_file;
-  setup.old_output = "an earlier answer";
+  setup.output = harness::OldOutput{"an earlier answer"};
   bool sent = false;
   harness::Run run = harness::run_stopped_from_console(p.path, p.name, setup, true, sent);
   if (!sent) GTEST_SKIP() << "the console cannot deliver Ctrl-Break here (no console?)";
@@ -560,8 +545,7 @@ TEST_P(Surroundings, StoppedFromTheConsole) {
   EXPECT_EQ(run.output, "an earlier answer");
 
   if (std::string(p.name) != "roads") return;
-  setup.input = "2 1 0\n";
-  setup.input_size = std::uint64_t{1} << 30;
+  setup.input = harness::ExtendedInput{"2 1 0\n", std::uint64_t{1} << 30};
   run = harness::run_stopped_from_console(p.path, p.name, setup, false, sent);
   EXPECT_EQ(static_cast<unsigned>(run.status), control_c_exit);
   EXPECT_EQ(run.error, "roads: stopped by Ctrl-Break; roads.out left empty\n");
@@ -612,8 +596,7 @@ TEST_P(Surroundings, CommandLine) {
     EXPECT_FALSE(run.output_exists);
     EXPECT_EQ(run.input, p.small_input);
 
-    setup.output = OutputSlot::old_file;
-    setup.old_output = "an earlier answer";
+    setup.output = harness::OldOutput{"an earlier answer"};
     run = harness::run(p.path, p.name, setup);
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.output, "an earlier answer");

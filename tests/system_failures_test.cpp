@@ -8,13 +8,6 @@
 // file), the harness lets the call run and fails its return (ptrace).
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-
-// strace and ptrace are Linux's; Windows' calls are not made to fail here.
-TEST(SystemFailures, NotOnWindows) { GTEST_SKIP() << "the system-call tracer (strace, ptrace) is Linux's"; }
-
-#else
-
 #include <sys/syscall.h>
 
 #include <cerrno>
@@ -27,6 +20,7 @@ TEST(SystemFailures, NotOnWindows) { GTEST_SKIP() << "the system-call tracer (st
 #include <utility>
 #include <vector>
 
+#include "failure_scenarios.h"
 #include "harness.h"
 #include "three_programs.h"
 
@@ -38,6 +32,7 @@ using three_programs::Program;
 using three_programs::old_output;
 using three_programs::program_name;
 using three_programs::programs;
+namespace scenarios = failure_scenarios;
 
 // strace, as the configure step found it; empty when it did not.
 constexpr const char* strace_path = STRACE_PATH;
@@ -133,8 +128,7 @@ harness::Setup make_setup(const Scenario& s) {
     case Kind::no_input: break;
     case Kind::old_longer:
       setup.input = s.program.small;
-      setup.output = OutputSlot::old_file;
-      setup.old_output = old_output;
+      setup.output = harness::OldOutput{old_output};
       break;
     case Kind::link_to_input:
       setup.input = s.program.small;
@@ -172,8 +166,8 @@ std::string why_no_strace() {
     harness::Setup setup;
     // emplace: an assignment here makes GCC 12 for armhf warn, wrongly, of an
     // uninitialized string.
-    setup.input.emplace("5\nab\n");
-    setup.tracer = strace_words({"-o", "@log"});
+    setup.input.emplace<std::string>("5\nab\n");
+    setup.intervention = harness::Tracer{strace_words({"-o", "@log"})};
     const std::string unsupported = harness::unsupported(setup);
     if (!unsupported.empty()) return unsupported;
     const harness::Run run = harness::run(BRIEF_PATH, "brief", setup);
@@ -199,7 +193,7 @@ struct Recorded {
 };
 
 Recorded record(const std::string& path, const std::string& name, harness::Setup setup) {
-  setup.tracer = strace_words({"-o", "@log"});
+  setup.intervention = harness::Tracer{strace_words({"-o", "@log"})};
   Recorded recorded;
   recorded.run = harness::run(path, name, setup);
   recorded.calls = parse_log(recorded.run.log);
@@ -213,8 +207,8 @@ Recorded record(const std::string& path, const std::string& name, harness::Setup
 // (a name as strace knows it, such as EIO).
 harness::Run run_failing(const std::string& path, const std::string& program, harness::Setup setup, const Call& call,
                          const std::string& error) {
-  setup.tracer = strace_words({"-o", "@log", "-e", "trace=" + call.name, "-e",
-                               "inject=" + call.name + ":error=" + error + ":when=" + std::to_string(call.occurrence)});
+  setup.intervention = harness::Tracer{strace_words({"-o", "@log", "-e", "trace=" + call.name, "-e",
+                                                    "inject=" + call.name + ":error=" + error + ":when=" + std::to_string(call.occurrence)})};
   return harness::run(path, program, setup);
 }
 
@@ -231,7 +225,7 @@ long call_number(const std::string& name) {
 // failing with `error`. A program traced to its end cannot be stopped by
 // LeakSanitizer, which is off.
 harness::Setup failing_on_return(harness::Setup setup, const Call& call, int error) {
-  setup.failed_return = {call_number(call.name), call.occurrence, error};
+  setup.intervention = harness::FailedReturn{call_number(call.name), call.occurrence, error};
   if (address_sanitizer) setup.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
   return setup;
 }
@@ -269,11 +263,7 @@ std::vector<std::set<long>> output_descriptors(const std::vector<Call>& calls, c
 // A call that asks for a file's status: stat, fstat, newfstatat, statx...
 bool is_stat(const Call& call) { return call.name.find("stat") != std::string::npos; }
 
-// ---- Particular failures and their lines.
-
-class SystemFailures : public testing::TestWithParam<Program> {};
-
-INSTANTIATE_TEST_SUITE_P(Programs, SystemFailures, testing::ValuesIn(programs()), program_name);
+// ---- The failure table's rows (failure_scenarios.h).
 
 // The calls of a recorded run that examine the output file: the stat calls
 // on a descriptor of it.
@@ -287,138 +277,112 @@ std::vector<Call> output_examinations(const Recorded& recorded, const std::strin
   return found;
 }
 
-// A query about the output that the system cannot answer stops the run
-// before anything is emptied: an old output keeps its bytes, and an output
-// that links to the input leaves the input whole.
-TEST_P(SystemFailures, OutputThatCannotBeExamined) {
-  SKIP_WITHOUT_STRACE();
-  const Program& p = GetParam();
-  const std::string output = std::string(p.name) + ".out";
-  for (const OutputSlot slot : {OutputSlot::old_file, OutputSlot::symlink_to_input}) {
-    SCOPED_TRACE(slot == OutputSlot::old_file ? "an old output" : "the output a symbolic link to the input");
-    harness::Setup setup;
-    setup.input = p.small;
-    setup.output = slot;
-    setup.old_output = old_output;
-    const Recorded recorded = record(p.path, p.name, setup);
-    const std::vector<Call> examinations = output_examinations(recorded, output);
-    ASSERT_FALSE(examinations.empty()) << "no stat call on the output in:\n" << recorded.run.log;
-    for (const Call& call : examinations) {
-      for (const auto& [error, number] : {std::pair<const char*, int>{"EOVERFLOW", EOVERFLOW}, {"EIO", EIO}}) {
-        SCOPED_TRACE(call.line + " failing with " + error);
-        const harness::Run run = run_failing(p.path, p.name, setup, call, error);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.error, std::string(p.name) + ": cannot examine " + output + ": " + std::strerror(number) + "\n");
-        EXPECT_EQ(run.input, p.small);
-        if (slot == OutputSlot::old_file) {
-          EXPECT_EQ(run.output, old_output);
+// The calls of a recorded run that the row's failure hits.
+std::vector<Call> failing_calls(const scenarios::Case& c, const Recorded& recorded) {
+  const std::string output = scenarios::output_name(c), input = scenarios::input_name(c);
+  if (c.scenario.call == scenarios::Call::output_examination) return output_examinations(recorded, output);
+  long descriptor = -1;  // the descriptor that the output's open gave
+  // --help and --version part from no run: their every call is their own.
+  const bool own_option = c.scenario.call == scenarios::Call::standard_output_close;
+  for (std::size_t i = own_option ? 0 : recorded.own; i < recorded.calls.size(); ++i) {
+    const Call& call = recorded.calls[i];
+    if (descriptor < 0 && call.name.compare(0, 4, "open") == 0 && call.path() == output) descriptor = call.value();
+    switch (c.scenario.call) {
+      case scenarios::Call::output_examination: break;
+      case scenarios::Call::input_lookup:
+        if (is_stat(call) && call.path() == input) return {call};
+        break;
+      case scenarios::Call::output_close:
+        if (descriptor >= 0 && call.name == "close" && call.first_argument() == std::to_string(descriptor)) return {call};
+        break;
+      case scenarios::Call::output_emptying:
+        if (call.name.find("truncate") != std::string::npos) return {call};
+        break;
+      case scenarios::Call::standard_output_close:
+        if (call.name == "close" && call.first_argument() == "1") return {call};
+        break;
+      case scenarios::Call::output_creation:
+        if (call.name.compare(0, 4, "open") == 0 && call.path() == output && call.arguments.find("O_CREAT") != std::string::npos &&
+            call.value() >= 0) {
+          return {call};
         }
+        break;
+    }
+  }
+  return {};
+}
+
+class SystemFailures : public testing::TestWithParam<scenarios::Case> {};
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, SystemFailures,
+                         testing::ValuesIn(scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_lookup,
+                                                             scenarios::Call::output_close, scenarios::Call::output_emptying,
+                                                             scenarios::Call::standard_output_close,
+                                                             scenarios::Call::output_creation})),
+                         scenarios::case_name);
+
+// Each row's call, found in the run that strace logs, fails as the row says:
+// by strace, or, for a close, made and then failing through ptrace, as a
+// close on Linux has closed the descriptor whatever it reports. A row's
+// stop is strace's SIGTERM on the call's entry.
+TEST_P(SystemFailures, AsTheTableSays) {
+  SKIP_WITHOUT_STRACE();
+  const scenarios::Case& c = GetParam();
+  const Program& p = c.program;
+  const harness::Setup setup = scenarios::setup_of(c);
+  const Recorded recorded = record(p.path, p.name, setup);
+  const std::vector<Call> calls = failing_calls(c, recorded);
+  ASSERT_FALSE(calls.empty()) << "no call that the row fails in:\n" << recorded.run.log;
+  if (c.scenario.errors.empty()) {
+    for (const Call& call : calls) {
+      SCOPED_TRACE(call.line + " with SIGTERM on its entry");
+      harness::Setup stopped = setup;
+      stopped.intervention = harness::Tracer{strace_words(
+          {"-o", "@log", "-e", "trace=" + call.name, "-e", "inject=" + call.name + ":signal=SIGTERM:when=" + std::to_string(call.occurrence)})};
+      const harness::Run run = harness::run(p.path, p.name, stopped);
+      scenarios::expect_stopped(c, "SIGTERM", run);
+      EXPECT_EQ(run.signal, SIGTERM) << "status " << run.status;
+    }
+    return;
+  }
+  const bool close = calls.front().name == "close";
+  if (close) {
+    ASSERT_EQ(recorded.run.status, 0) << recorded.run.error;
+    SKIP_IF_UNSUPPORTED(failing_on_return(setup, calls.front(), EIO));
+  }
+  for (const Call& call : calls) {
+    for (const scenarios::Error& error : c.scenario.errors) {
+      SCOPED_TRACE(call.line + (close ? " made, then failing with " : " failing with ") + error.name);
+      if (close) {
+        const harness::Run run = harness::run(p.path, p.name, failing_on_return(setup, call, error.number));
+        scenarios::expect_shown(c, error.number, run);
+        EXPECT_FALSE(run.closed_again) << "the run closed the descriptor again after its close";
+      } else {
+        const harness::Run run = run_failing(p.path, p.name, setup, call, error.name);
+        scenarios::expect_shown(c, error.number, run);
+        EXPECT_NE(run.log.find("(INJECTED)"), std::string::npos) << "the call was not made to fail:\n" << run.log;
       }
     }
   }
 }
 
-// The input looked up for the same-file check cannot be examined: the run
-// cannot tell the two apart, and stops before it empties the hard-linked pair.
-TEST_P(SystemFailures, InputThatCannotBeExaminedInTheSameFileCheck) {
-  SKIP_WITHOUT_STRACE();
-  const Program& p = GetParam();
-  const std::string input = std::string(p.name) + ".in";
-  harness::Setup setup;
-  setup.input = p.small;
-  setup.output = OutputSlot::hard_link_to_input;
-  const Recorded recorded = record(p.path, p.name, setup);
-  const Call* lookup = nullptr;
-  for (std::size_t i = recorded.own; i < recorded.calls.size() && !lookup; ++i) {
-    if (is_stat(recorded.calls[i]) && recorded.calls[i].path() == input) lookup = &recorded.calls[i];
-  }
-  ASSERT_NE(lookup, nullptr) << "no stat call on " << input << " in:\n" << recorded.run.log;
-  SCOPED_TRACE(lookup->line + " failing with EIO");
-  const harness::Run run = run_failing(p.path, p.name, setup, *lookup, "EIO");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error, std::string(p.name) + ": cannot examine " + input + ": " + std::strerror(EIO) + "\n");
-  EXPECT_EQ(run.input, p.small);
-  EXPECT_EQ(run.output, p.small);
-}
+// ---- Stops whose handler's calls fail.
 
-// A close that reports a failed write-back (a network file system's EIO or
-// EDQUOT), or that was interrupted, leaves no answer behind: a created output
-// and an old one alike are left empty, through the second descriptor the run
-// took before the close. The close is made and then reported as failed, as
-// Linux does: the descriptor is gone, and the run never closes it again (a
-// retry would close nothing, or in a program with threads another thread's
-// file).
-TEST_P(SystemFailures, CloseOfTheOutputFails) {
-  SKIP_WITHOUT_STRACE();
-  const Program& p = GetParam();
-  const std::string output = std::string(p.name) + ".out";
-  for (const OutputSlot slot : {OutputSlot::absent, OutputSlot::old_file}) {
-    SCOPED_TRACE(slot == OutputSlot::old_file ? "an old output" : "no old output");
-    harness::Setup setup;
-    setup.input = p.small;
-    setup.output = slot;
-    setup.old_output = old_output;
-    const Recorded recorded = record(p.path, p.name, setup);
-    ASSERT_EQ(recorded.run.status, 0) << recorded.run.error;
-    // The close of the descriptor that the output's open gave.
-    long descriptor = -1;
-    const Call* close = nullptr;
-    for (std::size_t i = recorded.own; i < recorded.calls.size() && !close; ++i) {
-      const Call& call = recorded.calls[i];
-      if (descriptor < 0 && call.name.compare(0, 4, "open") == 0 && call.path() == output) descriptor = call.value();
-      if (descriptor >= 0 && call.name == "close" && call.first_argument() == std::to_string(descriptor)) close = &call;
-    }
-    ASSERT_NE(close, nullptr) << "no close of the output in:\n" << recorded.run.log;
-    SKIP_IF_UNSUPPORTED(failing_on_return(setup, *close, EIO));
-    for (const auto& [error, number] : {std::pair<const char*, int>{"EIO", EIO}, {"EDQUOT", EDQUOT}, {"EINTR", EINTR}}) {
-      SCOPED_TRACE(close->line + " made, then failing with " + error);
-      const harness::Run run = harness::run(p.path, p.name, failing_on_return(setup, *close, number));
-      EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.error, std::string(p.name) + ": cannot write " + output + ": " + std::strerror(number) + "\n");
-      EXPECT_FALSE(run.closed_again) << "the run closed the output's descriptor again after its close";
-      EXPECT_TRUE(run.output_exists);
-      EXPECT_EQ(run.output, "") << "the answer is left in " << output;
-    }
-  }
-}
+class StopHandlers : public testing::TestWithParam<Program> {};
 
-// Emptying an old output fails: the line says so, and the old bytes stay.
-TEST_P(SystemFailures, OutputThatCannotBeEmptied) {
-  SKIP_WITHOUT_STRACE();
-  const Program& p = GetParam();
-  const std::string output = std::string(p.name) + ".out";
-  harness::Setup setup;
-  setup.input = p.small;
-  setup.output = OutputSlot::old_file;
-  setup.old_output = old_output;
-  const Recorded recorded = record(p.path, p.name, setup);
-  const Call* empty = nullptr;
-  for (std::size_t i = recorded.own; i < recorded.calls.size() && !empty; ++i) {
-    if (recorded.calls[i].name.find("truncate") != std::string::npos) empty = &recorded.calls[i];
-  }
-  ASSERT_NE(empty, nullptr) << "no truncate call in:\n" << recorded.run.log;
-  for (const auto& [error, number] : {std::pair<const char*, int>{"EIO", EIO}, {"EPERM", EPERM}}) {
-    SCOPED_TRACE(empty->line + " failing with " + error);
-    const harness::Run run = run_failing(p.path, p.name, setup, *empty, error);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.error, std::string(p.name) + ": cannot empty " + output + ": " + std::strerror(number) + "\n");
-    EXPECT_EQ(run.output, old_output);
-    EXPECT_EQ(run.input, p.small);
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Programs, StopHandlers, testing::ValuesIn(programs()), program_name);
 
 // A stop once the whole answer is written, at the output's close, whose
 // handler's own calls fail: its emptying, or the write of its line. The
 // line says what happened, never an emptying that did not; without a line
 // the output is still emptied; and the run ends by the signal either way.
-TEST_P(SystemFailures, StopHandlersOwnCallsFail) {
+TEST_P(StopHandlers, OwnCallsFail) {
   SKIP_WITHOUT_STRACE();
   const Program& p = GetParam();
   const std::string output = std::string(p.name) + ".out";
   harness::Setup setup;
   setup.input = p.small;
-  setup.output = OutputSlot::old_file;
-  setup.old_output = old_output;
+  setup.output = harness::OldOutput{old_output};
   const Recorded recorded = record(p.path, p.name, setup);
   ASSERT_EQ(recorded.run.status, 0) << recorded.run.error;
   long descriptor = -1;
@@ -450,7 +414,7 @@ TEST_P(SystemFailures, StopHandlersOwnCallsFail) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     harness::Setup failing = setup;
-    failing.tracer = strace_words({"-o", "@log", "-e", "trace=close,write," + truncate, "-e", stop, "-e", row.failure});
+    failing.intervention = harness::Tracer{strace_words({"-o", "@log", "-e", "trace=close,write," + truncate, "-e", stop, "-e", row.failure})};
     const harness::Run run = harness::run(p.path, p.name, failing);
     EXPECT_EQ(run.signal, SIGTERM) << "status " << run.status << "\n" << run.log;
     EXPECT_EQ(run.error, row.line);
@@ -603,7 +567,7 @@ TEST_P(Sweep, EveryCallFails) {
   const harness::Setup setup = make_setup(s);
   const Recorded recorded = record(s.program.path, name, setup);
   ASSERT_LT(recorded.own, recorded.calls.size()) << "no call of the program's own in:\n" << recorded.run.log;
-  const Expected expected{name, s.kind, setup.input.value_or(""), recorded.run};
+  const Expected expected{name, s.kind, harness::input_bytes(setup.input), recorded.run};
   const bool refused = s.kind == Kind::refused || s.kind == Kind::link_to_input || s.kind == Kind::chain_to_missing_input ||
                        s.kind == Kind::shares_missing_target;
   ASSERT_EQ(recorded.run.status, refused ? 1 : 0) << recorded.run.error;
@@ -651,7 +615,7 @@ TEST_P(Sweep, EveryCallFails) {
     const long number = call.name == "read" || call.name == "write" ? call_number(call.name) : -1;
     if (number >= 0 && asked_count(call) > 1) {
       harness::Setup cut = setup;
-      cut.short_count = {number, call.occurrence, 1};
+      cut.intervention = harness::ShortCount{number, call.occurrence, 1};
       short_counts_unsupported = harness::unsupported(cut);
       if (!short_counts_unsupported.empty()) continue;
       const harness::Run run = harness::run(s.program.path, name, cut);
@@ -678,5 +642,3 @@ TEST_P(Sweep, EveryCallFails) {
 }
 
 }  // namespace
-
-#endif

@@ -3,9 +3,7 @@
 // through the stand-ins of tests/failing_calls_windows.h, and the test
 // chooses the call that fails by name, occurrence and error: that reaches
 // the layer under Wine as on Windows, where no tracer does. The failures are
-// Linux's where Windows has the call: the output that cannot be examined,
-// the input that cannot be examined in the same-file check, a failed close
-// and a failed emptying.
+// the rows of failure_scenarios.h, Linux's, where Windows has the call.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,16 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "failure_scenarios.h"
 #include "harness.h"
 #include "three_programs.h"
 
 namespace {
 
-using harness::OutputSlot;
 using three_programs::Program;
-using three_programs::old_output;
-using three_programs::program_name;
-using three_programs::programs;
+namespace scenarios = failure_scenarios;
 
 // One line of the stand-ins' log.
 struct Logged {
@@ -93,186 +89,108 @@ harness::Run run_failing(const Program& p, const harness::Setup& setup, const Lo
   return harness::run(failing_build(p), p.name, failing(setup, &call, error));
 }
 
-// The call failed, and the run's line and status.
-void expect_failure(const harness::Run& run, const std::string& line) {
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error, line);
-  EXPECT_NE(run.log.find("\tfailed\n"), std::string::npos) << "the call was not made to fail; the log:\n" << run.log;
+// The Windows error that a stand-in sets for the errno value the layer
+// reads it as; 0 for a value that no Windows error reads as (EOVERFLOW,
+// EPERM). _close is given the errno value itself.
+unsigned long windows_error(const Logged& call, int error) {
+  if (call.name == "_close") return static_cast<unsigned long>(error);
+  switch (error) {
+    case EIO: return ERROR_IO_DEVICE;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case EACCES: return ERROR_ACCESS_DENIED;
+    case ENOSPC: return ERROR_DISK_FULL;
+    default: return 0;
+  }
 }
 
-// Windows errors and the errno values the layer reads them as.
-const std::vector<std::pair<unsigned long, int>> io_errors = {{ERROR_IO_DEVICE, EIO}, {ERROR_INVALID_HANDLE, EBADF}};
-
-class WindowsFailures : public testing::TestWithParam<Program> {};
-
-INSTANTIATE_TEST_SUITE_P(Programs, WindowsFailures, testing::ValuesIn(programs()), program_name);
-
-// A question about the output that Windows cannot answer (its type, its
-// identity) stops the run before anything is emptied, and is not taken for
-// a file of another kind: an old output keeps its bytes, and a created one
-// is removed again.
-TEST_P(WindowsFailures, OutputThatCannotBeExamined) {
-  const Program& p = GetParam();
-  const std::string output = std::string(p.name) + ".out";
-  for (const OutputSlot slot : {OutputSlot::old_file, OutputSlot::absent}) {
-    SCOPED_TRACE(slot == OutputSlot::old_file ? "an old output" : "no old output");
-    harness::Setup setup;
-    setup.input = p.small;
-    setup.output = slot;
-    setup.old_output = old_output;
-    std::vector<Logged> examinations;
-    for (const Logged& call : record(p, setup)) {
-      if ((call.name == "GetFileType" || call.name == "GetFileInformationByHandle") && call.on(output)) {
-        examinations.push_back(call);
+// The calls of a run that the row's failure hits.
+std::vector<Logged> failing_calls(const scenarios::Case& c, const std::vector<Logged>& calls) {
+  const std::string output = scenarios::output_name(c), input = scenarios::input_name(c);
+  std::vector<Logged> found;
+  switch (c.scenario.call) {
+    case scenarios::Call::output_examination:
+      // Its type and its identity.
+      for (const Logged& call : calls) {
+        if ((call.name == "GetFileType" || call.name == "GetFileInformationByHandle") && call.on(output)) found.push_back(call);
       }
-    }
-    ASSERT_FALSE(examinations.empty()) << "no examination of the output";
-    for (const Logged& call : examinations) {
-      for (const auto& [error, number] : io_errors) {
-        SCOPED_TRACE(call.name + " " + std::to_string(call.occurrence) + " failing with " + std::strerror(number));
-        const harness::Run run = run_failing(p, setup, call, error);
-        expect_failure(run, std::string(p.name) + ": cannot examine " + output + ": " + std::strerror(number) + "\n");
-        EXPECT_EQ(run.input, p.small);
-        if (slot == OutputSlot::old_file) {
-          EXPECT_EQ(run.output, old_output);
-        } else {
-          EXPECT_FALSE(run.output_exists) << "the output created for the run is left";
+      break;
+    case scenarios::Call::input_lookup:
+      // The input's open for its attributes, and the reading of its identity.
+      for (std::size_t i = 0; i < calls.size() && found.empty(); ++i) {
+        if (calls[i].name != "CreateFileA" || calls[i].file != input) continue;
+        for (std::size_t j = i + 1; j < calls.size(); ++j) {
+          if (calls[j].name != "GetFileInformationByHandle") continue;
+          found = {calls[i], calls[j]};
+          break;
         }
       }
-    }
-  }
-}
-
-// The input looked up for the same-file check cannot be opened for its
-// attributes, or they cannot be read: the run cannot tell the two apart,
-// and stops before it empties the hard-linked pair.
-TEST_P(WindowsFailures, InputThatCannotBeExaminedInTheSameFileCheck) {
-  const Program& p = GetParam();
-  const std::string input = std::string(p.name) + ".in";
-  harness::Setup setup;
-  setup.input = p.small;
-  setup.output = OutputSlot::hard_link_to_input;
-  const std::vector<Logged> calls = record(p, setup);
-  std::vector<Logged> lookup;
-  for (std::size_t i = 0; i < calls.size() && lookup.empty(); ++i) {
-    if (calls[i].name != "CreateFileA" || calls[i].file != input) continue;
-    lookup.push_back(calls[i]);
-    for (std::size_t j = i + 1; j < calls.size() && lookup.size() == 1; ++j) {
-      if (calls[j].name == "GetFileInformationByHandle") lookup.push_back(calls[j]);
-    }
-  }
-  ASSERT_EQ(lookup.size(), 2u) << "no lookup of " << input << " and of its identity";
-  for (const Logged& call : lookup) {
-    SCOPED_TRACE(call.name + " " + std::to_string(call.occurrence) + " failing with " + std::strerror(EIO));
-    const harness::Run run = run_failing(p, setup, call, ERROR_IO_DEVICE);
-    expect_failure(run, std::string(p.name) + ": cannot examine " + input + ": " + std::strerror(EIO) + "\n");
-    EXPECT_EQ(run.input, p.small);
-    EXPECT_EQ(run.output, p.small);
-  }
-}
-
-// A close of the output that reports a failed write-back leaves no answer
-// behind: a created output and an old one alike are left empty, through the
-// second handle the run took before the close.
-TEST_P(WindowsFailures, CloseOfTheOutputFails) {
-  const Program& p = GetParam();
-  const std::string output = std::string(p.name) + ".out";
-  for (const OutputSlot slot : {OutputSlot::absent, OutputSlot::old_file}) {
-    SCOPED_TRACE(slot == OutputSlot::old_file ? "an old output" : "no old output");
-    harness::Setup setup;
-    setup.input = p.small;
-    setup.output = slot;
-    setup.old_output = old_output;
-    const Logged* close = nullptr;
-    const std::vector<Logged> calls = record(p, setup);
-    for (const Logged& call : calls) {
-      if (!close && call.name == "_close" && call.on(output)) close = &call;
-    }
-    ASSERT_NE(close, nullptr) << "no close of the output";
-    for (const int error : {EIO, ENOSPC}) {
-      SCOPED_TRACE("_close " + std::to_string(close->occurrence) + " made, then failing with " + std::strerror(error));
-      const harness::Run run = run_failing(p, setup, *close, static_cast<unsigned long>(error));
-      expect_failure(run, std::string(p.name) + ": cannot write " + output + ": " + std::strerror(error) + "\n");
-      EXPECT_TRUE(run.output_exists);
-      EXPECT_EQ(run.output, "") << "the answer is left in " << output;
-    }
-  }
-}
-
-// Emptying an old output fails, at either of its two calls: the line says
-// so, and the old bytes stay.
-TEST_P(WindowsFailures, OutputThatCannotBeEmptied) {
-  const Program& p = GetParam();
-  const std::string output = std::string(p.name) + ".out";
-  harness::Setup setup;
-  setup.input = p.small;
-  setup.output = OutputSlot::old_file;
-  setup.old_output = old_output;
-  // The first of each: the run's own emptying, before any answer.
-  std::vector<Logged> emptying;
-  for (const char* name : {"SetFilePointerEx", "SetEndOfFile"}) {
-    for (const Logged& call : record(p, setup)) {
-      if (call.name == name && call.on(output)) {
-        emptying.push_back(call);
-        break;
+      break;
+    case scenarios::Call::output_close:
+      for (const Logged& call : calls) {
+        if (call.name == "_close" && call.on(output)) return {call};
       }
-    }
+      break;
+    case scenarios::Call::output_emptying:
+      // The first of each of its two calls: the run's own emptying, before any answer.
+      for (const char* name : {"SetFilePointerEx", "SetEndOfFile"}) {
+        for (const Logged& call : calls) {
+          if (call.name == name && call.on(output)) {
+            found.push_back(call);
+            break;
+          }
+        }
+      }
+      if (found.size() != 2) found.clear();
+      break;
+    case scenarios::Call::standard_output_close:
+      // --help and --version close nothing else.
+      for (const Logged& call : calls) {
+        if (call.name == "_close") return {call};
+      }
+      break;
+    case scenarios::Call::output_creation:
+      for (const Logged& call : calls) {
+        if (call.name == "CreateFileA" && call.file == output) return {call};
+      }
+      break;
   }
-  ASSERT_EQ(emptying.size(), 2u) << "no emptying of the output";
-  for (const Logged& call : emptying) {
-    for (const auto& [error, number] : {std::pair<unsigned long, int>{ERROR_IO_DEVICE, EIO}, {ERROR_ACCESS_DENIED, EACCES}}) {
-      SCOPED_TRACE(call.name + " " + std::to_string(call.occurrence) + " failing with " + std::strerror(number));
-      const harness::Run run = run_failing(p, setup, call, error);
-      expect_failure(run, std::string(p.name) + ": cannot empty " + output + ": " + std::strerror(number) + "\n");
-      EXPECT_EQ(run.output, old_output);
-      EXPECT_EQ(run.input, p.small);
-    }
-  }
+  return found;
 }
 
-// A console stop that comes as the output is created, before the run has
-// recorded the file as its own, waits for the record, and removes the file.
-TEST_P(WindowsFailures, StopWhileTheOutputIsCreated) {
-  const Program& p = GetParam();
-  const std::string output = std::string(p.name) + ".out";
-  harness::Setup setup;
-  setup.input = p.small;
-  setup.output = OutputSlot::absent;
-  const Logged* creation = nullptr;
-  const std::vector<Logged> calls = record(p, setup);
+class WindowsFailures : public testing::TestWithParam<scenarios::Case> {};
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, WindowsFailures,
+                         testing::ValuesIn(scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_lookup,
+                                                             scenarios::Call::output_close, scenarios::Call::output_emptying,
+                                                             scenarios::Call::standard_output_close,
+                                                             scenarios::Call::output_creation})),
+                         scenarios::case_name);
+
+// Each row's call, found in the stand-ins' log of a run, fails as the row
+// says, with each of its errors that a Windows error stands for. A row's
+// stop is the stand-ins' Ctrl-C, which comes once the call is made and
+// before it returns.
+TEST_P(WindowsFailures, AsTheTableSays) {
+  const scenarios::Case& c = GetParam();
+  const Program& p = c.program;
+  const harness::Setup setup = scenarios::setup_of(c);
+  SKIP_IF_UNSUPPORTED(setup);
+  const std::vector<Logged> calls = failing_calls(c, record(p, setup));
+  ASSERT_FALSE(calls.empty()) << "no call that the row fails";
   for (const Logged& call : calls) {
-    if (!creation && call.name == "CreateFileA" && call.file == output) creation = &call;
-  }
-  ASSERT_NE(creation, nullptr) << "no creation of the output";
-  harness::Setup stopped = failing(setup, creation);
-  stopped.environment.push_back("FAILING_CALL_STOP=1");
-  const harness::Run run = harness::run(failing_build(p), p.name, stopped);
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.error, std::string(p.name) + ": stopped by Ctrl-C\n");
-  EXPECT_FALSE(run.output_exists) << "the file created for the run is left";
-}
-
-// --help and --version close standard output themselves: a failure that
-// shows only at the close is a failed write, and not lost at the exit. Their
-// run closes nothing else.
-TEST_P(WindowsFailures, CloseOfStandardOutputFails) {
-  const Program& p = GetParam();
-  for (const char* option : {"--help", "--version"}) {
-    SCOPED_TRACE(option);
-    harness::Setup setup;
-    setup.args = {option};
-    const Logged* close = nullptr;
-    const std::vector<Logged> calls = record(p, setup);
-    for (const Logged& call : calls) {
-      if (!close && call.name == "_close") close = &call;
+    if (c.scenario.errors.empty()) {
+      SCOPED_TRACE(call.name + " " + std::to_string(call.occurrence) + " with a Ctrl-C in it");
+      harness::Setup stopped = failing(setup, &call);
+      stopped.environment.push_back("FAILING_CALL_STOP=1");
+      scenarios::expect_stopped(c, "Ctrl-C", harness::run(failing_build(p), p.name, stopped));
     }
-    ASSERT_NE(close, nullptr) << "standard output was not closed";
-    for (const int error : {EIO, ENOSPC}) {
-      SCOPED_TRACE("_close " + std::to_string(close->occurrence) + " made, then failing with " + std::strerror(error));
-      const harness::Run run = run_failing(p, setup, *close, static_cast<unsigned long>(error));
-      expect_failure(run, std::string(p.name) + ": cannot write to standard output: " + std::strerror(error) + "\n");
-      EXPECT_NE(run.standard_output.find(p.name), std::string::npos) << run.standard_output;
+    for (const scenarios::Error& error : c.scenario.errors) {
+      const unsigned long code = windows_error(call, error.number);
+      if (code == 0) continue;
+      SCOPED_TRACE(call.name + " " + std::to_string(call.occurrence) + " failing with " + error.name);
+      const harness::Run run = run_failing(p, setup, call, code);
+      scenarios::expect_shown(c, error.number, run);
+      EXPECT_NE(run.log.find("\tfailed\n"), std::string::npos) << "the call was not made to fail; the log:\n" << run.log;
     }
   }
 }
