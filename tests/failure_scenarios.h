@@ -218,4 +218,24 @@ inline void expect_stopped(const Case& c, const std::string& stop, const harness
   expect_left(c, std::string(c.program.name) + ": stopped by " + stop, run);
 }
 
+// An injector's log, a call a line, as each line's fields (apart by tabs).
+inline std::vector<std::vector<std::string>> log_lines(const std::string& log) {
+  std::vector<std::vector<std::string>> lines;
+  std::size_t start = 0;
+  while (start < log.size()) {
+    std::size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::vector<std::string> fields;
+    for (std::size_t at = start; at <= end;) {
+      std::size_t tab = log.find('\t', at);
+      if (tab == std::string::npos || tab > end) tab = end;
+      fields.push_back(log.substr(at, tab - at));
+      at = tab + 1;
+    }
+    lines.push_back(fields);
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace failure_scenarios

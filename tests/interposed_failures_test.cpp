@@ -41,18 +41,7 @@ struct Logged {
 std::vector<Logged> parse_log(const std::string& log) {
   std::vector<Logged> calls;
   int seen[3] = {};
-  std::size_t start = 0;
-  while (start < log.size()) {
-    std::size_t end = log.find('\n', start);
-    if (end == std::string::npos) end = log.size();
-    std::vector<std::string> fields;
-    for (std::size_t at = start; at <= end;) {
-      std::size_t tab = log.find('\t', at);
-      if (tab == std::string::npos || tab > end) tab = end;
-      fields.push_back(log.substr(at, tab - at));
-      at = tab + 1;
-    }
-    start = end + 1;
+  for (const std::vector<std::string>& fields : failure_scenarios::log_lines(log)) {
     if (fields.size() < 4) continue;
     Logged call{fields[0], fields[1], fields[2], std::strtol(fields[3].c_str(), nullptr, 10), fields.size() > 4, 0};
     const int kind = call.kind == "close" ? 0 : call.kind == "fstat" ? 1 : 2;
