@@ -1,7 +1,7 @@
 // What a run of brief asks of the operating system, behind one header: one
 // implementation for POSIX systems (system_posix.cpp) and one for Windows
 // (system_windows.cpp), chosen by the build.
-// main.cpp's steps read the same whichever it is. Functions that can fail
+// The run's steps (steps.cpp) read the same whichever it is. Functions that can fail
 // return 0 or the errno value that says why. A question about a file has
 // three answers: yes, no, and cannot tell; the answer comes back through a
 // parameter, so that a failure is never read as "no".
@@ -59,6 +59,20 @@ struct Undone {
 // that out. Fit for the stop handlers: async-signal-safe on POSIX systems,
 // Windows calls alone on Windows.
 Undone undo_output();
+
+// What a stop's line says of the output after "stopped by <stop>", as both
+// stop handlers say it: the words alone, as a handler cannot look up an
+// error's text.
+inline const char* stop_words(Undone::Result result) {
+  switch (result) {
+    case Undone::emptied: return "; brief.out left empty";
+    case Undone::not_emptied: return "; cannot empty brief.out";
+    case Undone::created_left: return "; the file created for brief.out is left empty";
+    case Undone::not_removed: return "; cannot remove the file created for brief.out";
+    case Undone::nothing: break;
+  }
+  return "";
+}
 
 // What the run asks of a file: whether it is a regular file (only such an
 // output is compared with the input, locked and emptied; a device or a FIFO

@@ -125,13 +125,7 @@ void stop(int signal) {
   Line line;
   line.add("brief: stopped by ");
   add_signal_name(line, signal);
-  switch (undone.result) {
-    case Undone::emptied: line.add("; brief.out left empty"); break;
-    case Undone::not_emptied: line.add("; cannot empty brief.out"); break;
-    case Undone::created_left: line.add("; the file created for brief.out is left empty"); break;
-    case Undone::nothing:
-    case Undone::not_removed: break;
-  }
+  line.add(stop_words(undone.result));
   line.add("\n");
   (void)!::write(STDERR_FILENO, line.text, line.length);
   std::signal(signal, SIG_DFL);

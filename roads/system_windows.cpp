@@ -187,13 +187,9 @@ BOOL WINAPI stop(DWORD event) {
     ::Sleep(INFINITE);
   }
   const Undone undone = undo_output();
-  const char* what = undone.result == Undone::emptied       ? "; roads.out left empty"
-                     : undone.result == Undone::not_emptied ? "; cannot empty roads.out"
-                     : undone.result == Undone::not_removed ? "; cannot remove the file created for roads.out"
-                                                            : "";
   char line[128];
   std::size_t length = 0;
-  for (const char* part : {"roads: stopped by ", event_name(event), what, "\r\n"}) {
+  for (const char* part : {"roads: stopped by ", event_name(event), stop_words(undone.result), "\r\n"}) {
     for (; *part != '\0' && length < sizeof line; ++part) line[length++] = *part;
   }
   DWORD written = 0;
