@@ -1,8 +1,8 @@
 // brief: reads brief.in, writes brief.out. See brief.h for the core, and
 // steps.h for the steps of a run that the three programs take alike; here
 // are brief's own:
-//  6. Read and answer: brief.in is opened after the output is held, and
-//     one that cannot be opened is refused as a missing limit.
+//  6. Read and answer: brief.in, opened before the output is held, is read
+//     only now; one that cannot be opened is refused as a missing limit.
 //  7. Write: the answer is built in a fixed buffer and written whole.
 // The run asks for no memory, and no failure builds a string: it answers,
 // or says why, under the tightest memory it starts in.
@@ -40,11 +40,10 @@ brief::Sink sink;
 
 int answer() {
   namespace os = brief::os;
-  int output = -1;
-  if (const int status = brief::steps::start(output)) return status;
-
-  int input = -1;
-  if (const int error = os::open_input(brief::input_name, input)) {
+  brief::steps::Files files;
+  if (const int status = brief::steps::start(files)) return status;
+  const int input = files.input, output = files.output;
+  if (const int error = files.input_error) {
     return fail("cannot open %s: %s; input limit violated: %s", brief::input_name, std::strerror(error), brief::limit_condition);
   }
   brief::open_file(source, input);

@@ -4,20 +4,24 @@
 //     first, or the output would take its number and receive what is meant
 //     for standard error. Stopping signals are caught from here.
 //  2. Open the output without emptying it: an earlier answer, or the answer
-//     another run is writing, stays whole until this run may replace it. A
-//     chain of links to no file is followed to its end first, and one that
-//     ends where the input's chain ends is refused with nothing created.
-//  3. Examine it and refuse the same file: an output that is the input under
-//     another name would be emptied before the input is read. A question the
-//     system cannot answer stops the run here, before anything is emptied.
-//     Until the check has passed, a file this run created is left, empty,
-//     on every way out, a stop's included, and the line says so (Windows
-//     removes it).
+//     another run is writing, stays whole until this run may replace it.
+//     Names whose links lead to one path are refused before either is
+//     opened. A chain of links to no file is followed to its end first, and
+//     one that ends where the input's chain ends is refused with nothing
+//     created.
+//  3. Open the input, and refuse the same file: an output that is the input
+//     under another name would be emptied before the input is read. The two
+//     open files are compared, so the file checked is the very file read,
+//     whatever the names lead to meanwhile; an input that cannot be opened is
+//     compared by its name, and is the program's own matter after step 5.
+//     Opening is not reading: no byte of the input is read before step 5. A
+//     question the system cannot answer stops the run here, before anything
+//     is emptied. Until step 5, a file this run created is left as it is on
+//     every way out, a stop's included, and the line says so.
 //  4. Lock: a run already writing into this folder finishes first.
 //  5. Empty: from here the run holds the output, and every failure or stop
 //     leaves it empty.
-//  6. Read and answer, in main.cpp: the input is opened only now, after the
-//     output, so a FIFO's writer finds the output held.
+//  6. Read and answer, in main.cpp.
 //  7. Write, in main.cpp and the core.
 //  8. Close, which may report the last write's failure; the output is still
 //     held until it has succeeded.
@@ -29,14 +33,14 @@
 
 namespace brief::steps {
 
-// Says the line that `format` makes, from fixed storage, so that it serves
-// when memory has run out, after what became of the output. One run, one
-// line: a stop from here on waits, and the exit drops it. Returns the exit
-// status, 1.
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-int fail(const char* format, ...);
+// Says the line that `format` makes, after what became of the output. Only
+// %s and %lld are read. The line is built in static storage and written with
+// one system call, through no stream of the C library, so that it takes
+// almost no stack and no memory: it is said under the tightest limits a run
+// may start with. One run, one line: a stop from here on waits, and the exit
+// drops it. Returns the exit status, 1, whether or not the line could be
+// written.
+__attribute__((format(printf, 1, 2))) int fail(const char* format, ...);
 
 // fail() with "<what> <name>: <the error's text>".
 int system_error(const char* what, const char* name, int error);
@@ -50,9 +54,16 @@ int same_file();
 // empty an answer. Returns the exit status.
 int answer_argument(const char* argument, const char* usage);
 
-// Steps 1 to 5. 0 with the output open on `output`, or the exit status once
-// the run's line is said.
-int start(int& output);
+// The files that start() leaves open.
+struct Files {
+  int output = -1;
+  int input = -1;       // -1 where the input could not be opened:
+  int input_error = 0;  // the errno value that says why
+};
+
+// Steps 1 to 5. 0 with the output open, or the exit status once the run's
+// line is said.
+int start(Files& files);
 
 // Step 8, once the whole answer is written to `output`. The exit status.
 int finish(int output);

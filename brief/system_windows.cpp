@@ -38,13 +38,16 @@ HANDLE volatile held = nullptr;
 // The thread that runs main, which a console stop halts before it empties
 // the output, so that no write of the answer can come after the emptying.
 HANDLE main_thread = nullptr;
-// The file that open_output created, until keep_created: the output's
-// handle, which tells which file it is, and the name it was created as.
-HANDLE volatile created_output = nullptr;
-const char* created_name = nullptr;
+// Whether open_output created the output and the run does not hold it yet.
+// The file has had its name from its creation, and is opened shared, so
+// another run may have opened it and written into it meanwhile: it is never
+// removed, and a run that ends before holding it says that it made it and
+// did not write to it.
+volatile LONG created = 0;
 // Held by the main thread from asking for the output's file to recording it
 // as created, and taken by a console stop before it halts that thread: a stop
-// in between waits for the record, so that it removes every file the run made.
+// in between waits for the record, so that its line tells of every file the
+// run made.
 SRWLOCK creating = SRWLOCK_INIT;
 // Set by defer_stops: a console stop from then on lets the run end as it
 // would have.
@@ -125,35 +128,6 @@ bool empty(HANDLE file) {
   return windows_calls::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && windows_calls::SetEndOfFile(file);
 }
 
-// Removes the file open_output created, if it has not been kept (undo_output
-// says how); 0, or the errno value of a removal that failed. Opened through
-// any links, the file is marked for deletion, which takes effect when the
-// run's own handles are closed at its end.
-int remove_created() {
-  const HANDLE output = created_output;
-  if (output == nullptr) return 0;
-  created_output = nullptr;
-  FileId own;
-  if (const int error = identify(output, own)) return error;
-  const HANDLE found_handle = open_attributes(created_name, DELETE);
-  if (found_handle == INVALID_HANDLE_VALUE) {
-    const int error = error_number(::GetLastError(), created_name);
-    return error == ENOENT ? 0 : error;
-  }
-  FileId found;
-  LARGE_INTEGER size = {};
-  FILE_DISPOSITION_INFO disposition = {};
-  disposition.DeleteFile = TRUE;
-  int error = 0;
-  if (identify(found_handle, found) == 0 && found.device == own.device && found.index == own.index &&
-      ::GetFileSizeEx(found_handle, &size) && size.QuadPart == 0 &&
-      !::SetFileInformationByHandle(found_handle, FileDispositionInfo, &disposition, sizeof disposition)) {
-    error = error_number(::GetLastError());
-  }
-  ::CloseHandle(found_handle);
-  return error;
-}
-
 // The console's stops, as a user names them.
 const char* event_name(DWORD event) {
   switch (event) {
@@ -168,8 +142,8 @@ const char* event_name(DWORD event) {
 
 // Runs on a thread of its own. It waits for a file being created to be
 // recorded, halts the main thread (GetThreadContext returns once the halt has
-// taken effect, after any write under way), empties the held output or
-// removes the created file, says so, and ends the run as Windows' own
+// taken effect, after any write under way), empties the held output, says
+// what became of it, and ends the run as Windows' own
 // handler would. After defer_stops it lets the main thread run on to the
 // run's end, and waits for that.
 BOOL WINAPI stop(DWORD event) {
@@ -230,28 +204,24 @@ void catch_stops() {
 void defer_stops() { stops_deferred = 1; }
 
 // CreateFile follows a chain of links itself, and creates the file at its
-// end: one that is the input is refused by the same-file check, which
-// removes it again.
+// end: one that is the input is refused by the same-file check, and left.
 int open_output(const char* name, const char* input, int& fd, bool& is_input) {
   (void)input;
   is_input = false;
   bool made = false;
   ::AcquireSRWLockExclusive(&creating);
   const int error = open_handle(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, _O_WRONLY, fd, &made);
-  if (error == 0 && made) {
-    created_name = name;
-    created_output = handle_of(fd);
-  }
+  if (error == 0 && made) created = 1;
   ::ReleaseSRWLockExclusive(&creating);
   return error;
 }
 
-void keep_created() { created_output = nullptr; }
-
-// With Windows calls alone, for the console handler too.
+// With Windows calls alone, for the console handler too. A created file is
+// never removed (see `created`): its record only goes.
 Undone undo_output() {
   Undone undone;
-  if (const int error = remove_created()) undone = {Undone::not_removed, error};
+  if (created != 0) undone.result = Undone::created_left;
+  created = 0;
   if (held != nullptr) undone = empty(held) ? Undone{Undone::emptied, 0} : Undone{Undone::not_emptied, error_number(::GetLastError())};
   return undone;
 }
@@ -295,6 +265,7 @@ void lock(int fd) {
 // close the first (close_output).
 int hold_and_empty(int fd) {
   held = handle_of(fd);
+  created = 0;
   if (empty(held)) return 0;
   const int error = error_number(::GetLastError());
   held = nullptr;
@@ -319,5 +290,19 @@ void release() { held = nullptr; }
 int open_input(const char* name, int& fd) { return open_handle(name, GENERIC_READ, OPEN_EXISTING, _O_RDONLY, fd); }
 
 int close_file(int fd) { return windows_calls::_close(fd) == 0 ? 0 : errno; }
+
+// In the descriptor's own mode: standard error and standard output are in
+// text mode, so each line ends in CR LF, as in every console program.
+int write_all(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const unsigned chunk = length < 0x40000000 ? static_cast<unsigned>(length) : 0x40000000u;
+    const int written = ::_write(fd, bytes, chunk);
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
 
 }  // namespace brief::os

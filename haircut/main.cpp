@@ -1,8 +1,8 @@
 // haircut: reads haircut.in, writes haircut.out. See haircut.h for the core, and
 // steps.h for the steps of a run that the three programs take alike; here
 // are haircut's own:
-//  6. Read and answer: haircut.in is opened after the output is held, and
-//     one that cannot be opened is refused as a missing n.
+//  6. Read and answer: haircut.in, opened before the output is held, is
+//     read only now; one that cannot be opened is refused as a missing n.
 //  7. Write: the core writes the answer as it goes, through a fixed buffer.
 #include <cstring>
 
@@ -38,11 +38,10 @@ haircut::Sink sink;
 
 int answer() {
   namespace os = haircut::os;
-  int output = -1;
-  if (const int status = haircut::steps::start(output)) return status;
-
-  int input = -1;
-  if (const int error = os::open_input(haircut::input_name, input)) {
+  haircut::steps::Files files;
+  if (const int status = haircut::steps::start(files)) return status;
+  const int input = files.input, output = files.output;
+  if (const int error = files.input_error) {
     return fail("cannot open %s: %s; input limit violated: %s", haircut::input_name, std::strerror(error), haircut::n_condition);
   }
   haircut::open_file(source, input);

@@ -8,6 +8,8 @@
 // parameter, so that a failure is never read as "no".
 #pragma once
 
+#include <cstddef>
+
 namespace haircut::os {
 
 // What standard descriptors that were closed are opened on.
@@ -26,54 +28,55 @@ void catch_stops();
 void defer_stops();
 
 // Opens `name` for writing, creating it when missing, without emptying it.
-// Where `name` is a symbolic link, or a chain of them, to no file, the chain
-// is followed to its end and the file created there; where it ends where
-// the input's own chain ends (POSIX systems), nothing is created, `fd` stays
-// -1 and `is_input` is set; a failure with `is_input` set is a question about
-// the input that the system could not answer, nothing created. A file this
-// run created is the run's to remove or leave on every way out (a failure, a
-// refusal, a stop: undo_output) until keep_created.
+// Where `name` and `input` lead through their links to one path, whatever
+// the folders on it are at the time, nothing is opened, `fd` stays -1 and
+// `is_input` is set (POSIX systems). Where `name` is a symbolic link, or a
+// chain of them, to no file, the chain is followed to its end and the file
+// created there; where it ends where the input's own chain ends, nothing is
+// created and `is_input` is set; a failure with `is_input` set is a question
+// about the input that the system could not answer, nothing created. A file
+// this run created is recorded until hold_and_empty, so that every way out
+// (a failure, a refusal, a stop: undo_output) says that it is left.
 int open_output(const char* name, const char* input, int& fd, bool& is_input);
-// The output is not the input: a file open_output created stays, as the
-// output.
-void keep_created();
 // What undo_output did with the output, for the run's one line.
 struct Undone {
   enum Result {
-    nothing,       // no output held, and no file created or the one created removed
+    nothing,       // no output held, and no file created
     emptied,       // the held output is empty
     not_emptied,   // the held output could not be emptied: `error`
-    created_left,  // the file open_output created is left, empty (POSIX systems)
-    not_removed,   // the file open_output created could not be removed: `error` (Windows)
+    created_left,  // the file open_output created is left as it is, unwritten by this run
   };
   Result result = nothing;
-  int error = 0;  // the errno value of not_emptied and not_removed
+  int error = 0;  // the errno value of not_emptied
 };
 
 // Undoes the output on a way out before the answer is whole: empties the
-// held output (hold_and_empty), or tells what becomes of the file
-// open_output created, if it has not been kept. Windows removes it: found
-// by the name it was created as, and only while that name is still that
-// file and still empty; anything else is left alone. POSIX systems leave
-// it, empty: it has had its name from its creation, so another process may
-// have opened it or written into it, and no check before a removal can rule
-// that out. Fit for the stop handlers: async-signal-safe on POSIX systems,
+// held output (hold_and_empty), or tells that the file open_output created
+// is left, if it has not been kept. A created file is never removed: it has
+// had its name from its creation, so another run may have opened it and
+// written its answer into it, and no check before a removal can rule that
+// out. Fit for the stop handlers: async-signal-safe on POSIX systems,
 // Windows calls alone on Windows.
 Undone undo_output();
 
 // What a stop's line says of the output after "stopped by <stop>", as both
 // stop handlers say it: the words alone, as a handler cannot look up an
-// error's text.
+// error's text. Of a created file the run knows only that it made it and
+// wrote nothing into it.
 inline const char* stop_words(Undone::Result result) {
   switch (result) {
     case Undone::emptied: return "; haircut.out left empty";
     case Undone::not_emptied: return "; cannot empty haircut.out";
-    case Undone::created_left: return "; the file created for haircut.out is left empty";
-    case Undone::not_removed: return "; cannot remove the file created for haircut.out";
+    case Undone::created_left: return "; this run created haircut.out and did not write to it";
     case Undone::nothing: break;
   }
   return "";
 }
+
+// Writes all `length` bytes to `fd`, a write cut short continued and one
+// interrupted made again; 0, or the errno value. For the run's lines, which
+// go out through no stream of the C library.
+int write_all(int fd, const char* bytes, std::size_t length);
 
 // What the run asks of a file: whether it is a regular file (only such an
 // output is compared with the input, locked and emptied; a device or a FIFO
@@ -86,8 +89,9 @@ struct FileId {
 // Examines the file open on `fd`.
 int examine(int fd, FileId& file);
 
-// Whether the path `name` names `file`. Looks `name` up without opening its
-// data; a missing file is not the same.
+// Whether the path `name` names `file`: the check for an input that could
+// not be opened, whose name is all there is to compare. Looks `name` up
+// without opening its data; a missing file is not the same.
 int is_same_file(const FileId& file, const char* name, bool& same);
 
 // Waits until no other run holds the output's lock, then takes it. A file
@@ -95,8 +99,8 @@ int is_same_file(const FileId& file, const char* name, bool& same);
 void lock(int fd);
 
 // Marks the output on `fd` as this run's and empties it: from here until
-// `release`, a failure or a stop empties it again. When the emptying fails,
-// nothing is held.
+// `release`, a failure or a stop empties it again, and a file open_output
+// created is the run's output. When the emptying fails, nothing is held.
 int hold_and_empty(int fd);
 // Closes the output, which may report the last write's failure. A held
 // output is first held on a second descriptor, kept to the end of the run,

@@ -17,10 +17,10 @@ namespace {
 // whole; -1 otherwise. What a failure or a stopping signal empties.
 volatile std::sig_atomic_t held = -1;
 
-// Whether open_output created the output and the same-file check has not
-// yet kept it. The file has had its name from its creation, so another
-// process may have opened it or written into it meanwhile: it is never
-// removed, and a run that ends before keeping it says that it is left.
+// Whether open_output created the output and the run does not hold it yet.
+// The file has had its name from its creation, so another run may have
+// opened it and written into it meanwhile: it is never removed, and a run
+// that ends before holding it says that it made it and did not write to it.
 volatile std::sig_atomic_t created = 0;
 
 // The paths the chain walk works in, in static storage, as one run is one
@@ -308,6 +308,18 @@ void defer_stops() { block_stops(nullptr); }
 // whole chain, as at the start.
 int open_output(const char* name, const char* input, int& fd, bool& is_input) {
   is_input = false;
+  // Two chains that read the same path name one file, whatever the folders
+  // on that path are at any moment: refused before either is opened, as a
+  // look at each through a folder that changes between the two could find
+  // the input missing and the output there. A chain that cannot be followed
+  // to its end is left to the checks that follow.
+  const int output_chain = follow_links(name, output_end);
+  const int input_chain = follow_links(input, input_end);
+  if ((output_chain == 0 || output_chain == EEXIST) && (input_chain == 0 || input_chain == EEXIST) &&
+      std::strcmp(output_end, input_end) == 0) {
+    is_input = true;
+    return 0;
+  }
   for (int attempt = 0; attempt < open_attempts; ++attempt) {
     fd = ::open(name, output_flags);
     if (fd >= 0 || errno != ENOENT) return fd < 0 ? errno : 0;
@@ -326,13 +338,11 @@ int open_output(const char* name, const char* input, int& fd, bool& is_input) {
   return EEXIST;
 }
 
-void keep_created() { created = 0; }
-
 // A created file is never removed (see `created`): its record only goes.
 Undone undo_output() {
   Undone undone;
   if (created != 0) undone.result = Undone::created_left;
-  keep_created();
+  created = 0;
   const int output = held;
   if (output >= 0) undone = ::ftruncate(output, 0) == 0 ? Undone{Undone::emptied, 0} : Undone{Undone::not_emptied, errno};
   return undone;
@@ -382,6 +392,7 @@ void lock(int fd) {
 // close the first, once the input's is free (close_output).
 int hold_and_empty(int fd) {
   held = fd;
+  created = 0;
   if (::ftruncate(fd, 0) == 0) return 0;
   const int error = errno;
   held = -1;
@@ -405,5 +416,17 @@ int open_input(const char* name, int& fd) {
 }
 
 int close_file(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+
+int write_all(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
 
 }  // namespace haircut::os

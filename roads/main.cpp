@@ -1,8 +1,8 @@
 // roads: reads roads.in, writes roads.out. See roads.h for the core, and
 // steps.h for the steps of a run that the three programs take alike; here
 // are roads' own:
-//  6. Read and answer: roads.in is opened after the output is held; a
-//     missing one reads as an empty one.
+//  6. Read and answer: roads.in, opened before the output is held, is read
+//     only now; a missing one reads as an empty one.
 //  7. Write: the core writes the answer through a fixed buffer.
 #include <cerrno>
 
@@ -33,11 +33,10 @@ roads::Sink sink;
 
 int answer() {
   namespace os = roads::os;
-  int output = -1;
-  if (const int status = roads::steps::start(output)) return status;
-
-  int input = -1;
-  if (const int error = os::open_input(roads::input_name, input)) {
+  roads::steps::Files files;
+  if (const int status = roads::steps::start(files)) return status;
+  const int input = files.input, output = files.output;
+  if (const int error = files.input_error) {
     if (error != ENOENT) return system_error("cannot open", roads::input_name, error);
     roads::open_memory(source, "", 0);
   } else {

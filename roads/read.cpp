@@ -4,10 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cinttypes>
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -190,7 +187,11 @@ Quoted quote(const unsigned char* run, std::size_t length) {
       *to++ = '\\';
       *to++ = static_cast<char>(c);
     } else if (c > 126) {
-      to += std::snprintf(to, escaped_byte + 1, "\\x%02x", c);
+      constexpr char hex[] = "0123456789abcdef";
+      *to++ = '\\';
+      *to++ = 'x';
+      *to++ = hex[c >> 4];
+      *to++ = hex[c & 15];
     } else {
       *to++ = static_cast<char>(c);
     }
@@ -198,6 +199,41 @@ Quoted quote(const unsigned char* run, std::size_t length) {
   *to++ = '"';
   *to = '\0';
   return quoted;
+}
+
+// A part of a refusal's message: a text, or a number in decimal.
+struct Part {
+  Part(const char* part) : text(part) {}
+  Part(std::int32_t part) : number(part) {}
+  const char* text = nullptr;
+  std::int32_t number = 0;
+};
+
+// Fills the refusal at `line`, with the message that `parts` make, in the
+// refusal's own storage and through no stream of the C library: a refusal
+// asks for no memory and little stack. A message too long is cut.
+void describe(Refusal& refusal, std::int64_t line, std::initializer_list<Part> parts) {
+  refusal.line = line;
+  std::size_t length = 0;
+  const auto put = [&](char c) {
+    if (length < sizeof refusal.message - 1) refusal.message[length++] = c;
+  };
+  for (const Part& part : parts) {
+    if (part.text != nullptr) {
+      for (const char* c = part.text; *c != '\0'; ++c) put(*c);
+      continue;
+    }
+    std::uint32_t magnitude = static_cast<std::uint32_t>(part.number);
+    if (part.number < 0) put('-'), magnitude = 0 - magnitude;
+    char digits[10];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude > 0);
+    while (count > 0) put(digits[--count]);
+  }
+  refusal.message[length] = '\0';
 }
 
 // One number as read from the input.
@@ -246,8 +282,7 @@ struct Number {
     case Form::decimal_too_wide: wrong = "is outside the signed 32-bit range"; break;
     case Form::hex_too_wide: wrong = "is wider than 32 bits"; break;
   }
-  std::snprintf(refusal.message, sizeof refusal.message, "%s %s", quote(run, length).text, wrong);
-  refusal.line = number.line;
+  describe(refusal, number.line, {quote(run, length).text, " ", wrong});
   return false;
 }
 
@@ -255,27 +290,20 @@ struct Number {
 // cuts the input short, which may be all that is wrong with it.
 Outcome refuse(const Source& in) { return in.read_error ? Outcome::read_failed : Outcome::refused; }
 
-// The refusal at `line`, with the message that `format` makes, in the
-// refusal's own storage: a refusal asks for no memory.
-#if defined(__GNUC__)
-__attribute__((format(printf, 4, 5)))
-#endif
-Outcome refuse(const Source& in, Refusal& refusal, std::int64_t line, const char* format, ...) {
-  refusal.line = line;
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(refusal.message, sizeof refusal.message, format, arguments);
-  va_end(arguments);
+// The refusal at `line`, with the message that `parts` make (describe).
+Outcome refuse(const Source& in, Refusal& refusal, std::int64_t line, std::initializer_list<Part> parts) {
+  describe(refusal, line, parts);
   return refuse(in);
 }
 
+
 Outcome refuse_above_capacity(const Source& in, Refusal& refusal, const Number& number, const char* name) {
-  return refuse(in, refusal, number.line, "%s = %" PRId32 " is above the capacity of %" PRId32, name, number.value, tables::capacity);
+  return refuse(in, refusal, number.line, {name, " = ", number.value, " is above the capacity of ", tables::capacity});
 }
 
 Outcome refuse_outside(const Source& in, Refusal& refusal, const Number& town, std::int32_t towns) {
-  if (towns <= 0) return refuse(in, refusal, town.line, "town %" PRId32 " is named, but n = %" PRId32 " leaves no towns", town.value, towns);
-  return refuse(in, refusal, town.line, "town %" PRId32 " is outside 1..%" PRId32, town.value, towns);
+  if (towns <= 0) return refuse(in, refusal, town.line, {"town ", town.value, " is named, but n = ", towns, " leaves no towns"});
+  return refuse(in, refusal, town.line, {"town ", town.value, " is outside 1..", towns});
 }
 
 // The road tables that the reader fills, indexed by road.
@@ -527,7 +555,7 @@ template <LineReader lines>
     if (static_cast<std::uint32_t>(type.value) <= 1 && a.value != b.value) {
       if (a.value < 1 || a.value > towns) return refuse_outside(in, refusal, a, towns);
       if (b.missing) {
-        return refuse(in, refusal, a.line, "road %" PRId32 " is cut short by the end of the input after its first town", i);
+        return refuse(in, refusal, a.line, {"road ", i, " is cut short by the end of the input after its first town"});
       }
       if (b.value < 1 || b.value > towns) return refuse_outside(in, refusal, b, towns);
     }

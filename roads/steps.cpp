@@ -2,9 +2,7 @@
 // The steps of a run of roads that the three programs take alike (steps.h).
 #include "steps.h"
 
-#include <cerrno>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "roads.h"
@@ -13,40 +11,86 @@
 namespace roads::steps {
 namespace {
 
+constexpr int standard_output = 1, standard_error = 2;
+
+// The run's one line, in static storage, as one run is one thread: building
+// it takes a few words of stack, where the C library's streams format
+// through a buffer of kilobytes on the stack. A part that does not fit is
+// cut, and the line end always has its place.
+struct Line {
+  char text[1024];
+  std::size_t length;
+  void put(char c) {
+    if (length < sizeof text - 1) text[length++] = c;
+  }
+  void add(const char* part) {
+    for (; *part != '\0'; ++part) put(*part);
+  }
+  void add(long long number) {
+    unsigned long long magnitude = static_cast<unsigned long long>(number);
+    if (number < 0) {
+      put('-');
+      magnitude = 0 - magnitude;
+    }
+    char digits[20];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude > 0);
+    while (count > 0) put(digits[--count]);
+  }
+  // %s and %lld; any other byte as it is.
+  void add(const char* format, va_list arguments) {
+    for (const char* c = format; *c != '\0'; ++c) {
+      if (c[0] == '%' && c[1] == 's') {
+        add(va_arg(arguments, const char*));
+        c += 1;
+      } else if (c[0] == '%' && c[1] == 'l' && c[2] == 'l' && c[3] == 'd') {
+        add(va_arg(arguments, long long));
+        c += 3;
+      } else {
+        put(*c);
+      }
+    }
+  }
+  // The line end, then the line to `fd`. A line that cannot be written
+  // changes nothing else: the run ends as it would have.
+  void say(int fd) {
+    text[length++] = '\n';
+    (void)os::write_all(fd, text, length);
+  }
+};
+Line line;
+
 // With standard output closed, --help and --version report the write error.
 // They close it themselves, as GNU programs do: a write that fails only at
 // the close (a network file system's write-back) would be lost at the exit.
 int print(const char* text) {
-  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) return system_error("cannot write", "to standard output", errno);
-  constexpr int standard_output = 1;
+  if (const int error = os::write_all(standard_output, text, std::strlen(text))) {
+    return system_error("cannot write", "to standard output", error);
+  }
   if (const int error = os::close_file(standard_output)) return system_error("cannot write", "to standard output", error);
   return 0;
 }
+
+bool same(const os::FileId& a, const os::FileId& b) { return a.device == b.device && a.index == b.index; }
 
 }  // namespace
 
 int fail(const char* format, ...) {
   os::defer_stops();
-  char line[512];
+  line.add("roads: ");
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(line, sizeof line, format, arguments);
+  line.add(format, arguments);
   va_end(arguments);
   const os::Undone undone = os::undo_output();
-  switch (undone.result) {
-    case os::Undone::not_emptied:
-      std::fprintf(stderr, "roads: %s; cannot empty %s: %s\n", line, output_name, std::strerror(undone.error));
-      break;
-    case os::Undone::not_removed:
-      std::fprintf(stderr, "roads: %s; cannot remove the file created for %s: %s\n", line, output_name,
-                   std::strerror(undone.error));
-      break;
-    case os::Undone::created_left:
-      std::fprintf(stderr, "roads: %s; the file created for %s is left empty\n", line, output_name);
-      break;
-    case os::Undone::nothing:
-    case os::Undone::emptied: std::fprintf(stderr, "roads: %s\n", line); break;
-  }
+  // A refusal's line leaves an emptied output unsaid, as the rule is that
+  // it is left empty; what is not as the rule says is said, as a stop's is.
+  if (undone.result != os::Undone::emptied) line.add(os::stop_words(undone.result));
+  if (undone.result == os::Undone::not_emptied) line.add(": "), line.add(std::strerror(undone.error));
+  line.say(standard_error);
   return 1;
 }
 
@@ -59,32 +103,39 @@ int same_file() { return fail("%s and %s are the same file", input_name, output_
 int answer_argument(const char* argument, const char* usage) {
   if (std::strcmp(argument, "--help") == 0) return print(usage);
   if (std::strcmp(argument, "--version") == 0) return print("roads (batchtools) " BATCHTOOLS_VERSION "\n");
-  const char* form = argument[0] == '-' ? "unrecognized option" : "extra operand";
-  std::fprintf(stderr, "roads: %s '%s'\nTry 'roads --help' for more information.\n", form, argument);
+  line.add("roads: ");
+  line.add(argument[0] == '-' ? "unrecognized option '" : "extra operand '");
+  line.add(argument);
+  line.add("'\nTry 'roads --help' for more information.");
+  line.say(standard_error);
   return 1;
 }
 
-int start(int& output) {
+int start(Files& files) {
   if (const int error = os::open_standard_streams()) return system_error("cannot open", os::null_device, error);
   os::catch_stops();
 
   bool leads_to_input = false;
-  if (const int error = os::open_output(output_name, input_name, output, leads_to_input)) {
+  if (const int error = os::open_output(output_name, input_name, files.output, leads_to_input)) {
     if (leads_to_input) return system_error("cannot examine", input_name, error);
     return system_error("cannot create", output_name, error);
   }
   if (leads_to_input) return same_file();
   os::FileId output_file;
-  if (const int error = os::examine(output, output_file)) return system_error("cannot examine", output_name, error);
+  if (const int error = os::examine(files.output, output_file)) return system_error("cannot examine", output_name, error);
+  files.input_error = os::open_input(input_name, files.input);
   if (output_file.regular) {
-    bool same = false;
-    if (const int error = os::is_same_file(output_file, input_name, same)) {
+    bool is_input = false;
+    if (files.input_error == 0) {
+      os::FileId input_file;
+      if (const int error = os::examine(files.input, input_file)) return system_error("cannot examine", input_name, error);
+      is_input = same(input_file, output_file);
+    } else if (const int error = os::is_same_file(output_file, input_name, is_input)) {
       return system_error("cannot examine", input_name, error);
     }
-    if (same) return same_file();
-    os::keep_created();
-    os::lock(output);
-    if (const int error = os::hold_and_empty(output)) return system_error("cannot empty", output_name, error);
+    if (is_input) return same_file();
+    os::lock(files.output);
+    if (const int error = os::hold_and_empty(files.output)) return system_error("cannot empty", output_name, error);
   }
   return 0;
 }

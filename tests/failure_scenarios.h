@@ -24,7 +24,7 @@ namespace failure_scenarios {
 // The call that fails.
 enum class Call {
   output_examination,     // a query about the opened output: its status, its type, its identity
-  input_lookup,           // the look-up of the input by its name, in the same-file check
+  input_examination,      // a query about the opened input, in the same-file check
   output_close,           // the output's close: made, and then reported as failed
   output_emptying,        // the emptying of an old output, before any answer
   standard_output_close,  // the close of standard output, by --help and --version
@@ -38,9 +38,9 @@ enum class Named { input, output, standard_output };
 enum class Left {
   old_output,  // the old output's bytes, untouched
   nothing,     // no file
-  created,     // the file created for the run: removed again on Windows, where its share
-               // mode kept every other process out of it; elsewhere another process may
-               // have opened it meanwhile, so it is left empty, and the line says so
+  created,     // the file created for the run: another run may have opened it meanwhile, so
+               // it is left, here empty, and the line says that the run made it and did not
+               // write to it
   empty,       // an empty file: no answer is left behind
   input,       // the input's bytes, through the hard link
   link,        // the symbolic link to the input
@@ -83,19 +83,19 @@ inline const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> rows = {
       // A query about the output that the system cannot answer stops the run
       // before anything is emptied, and is not taken for a file of another
-      // kind: an old output keeps its bytes, an output that links to the
-      // input leaves the input whole, and a created one is left as it was
-      // made (Left::created).
+      // kind: an old output keeps its bytes, an output that is the input
+      // under another name leaves the input whole, and a created one is left
+      // as it was made (Left::created).
       {"old_output_cannot_be_examined", Call::output_examination, old_file, {}, examination_errors,
        "cannot examine", Named::output, Left::old_output},
-      {"output_linked_to_the_input_cannot_be_examined", Call::output_examination, OutputSlot::symlink_to_input, {},
-       examination_errors, "cannot examine", Named::output, Left::link},
+      {"output_linked_to_the_input_cannot_be_examined", Call::output_examination, OutputSlot::hard_link_to_input, {},
+       examination_errors, "cannot examine", Named::output, Left::input},
       {"created_output_cannot_be_examined", Call::output_examination, OutputSlot::absent, {}, examination_errors,
        "cannot examine", Named::output, Left::created},
-      // The input looked up for the same-file check cannot be examined: the
-      // run cannot tell the two apart, and stops before it empties the
+      // The input opened for the same-file check cannot be examined: the run
+      // cannot tell the two apart, and stops before it empties the
       // hard-linked pair.
-      {"input_cannot_be_examined_in_the_same_file_check", Call::input_lookup, OutputSlot::hard_link_to_input, {},
+      {"input_cannot_be_examined_in_the_same_file_check", Call::input_examination, OutputSlot::hard_link_to_input, {},
        {{EIO, "EIO"}}, "cannot examine", Named::input, Left::input},
       // A close of the output that reports a failed write-back, or that was
       // interrupted, leaves no answer behind: a created output and an old one
@@ -169,9 +169,7 @@ inline harness::Setup setup_of(const Case& c) {
 inline void expect_left(const Case& c, std::string line, const harness::Run& run) {
   const Scenario& s = c.scenario;
   const std::string name = c.program.name;
-#ifndef _WIN32
-  if (s.left == Left::created) line += "; the file created for " + output_name(c) + " is left empty";
-#endif
+  if (s.left == Left::created) line += "; this run created " + output_name(c) + " and did not write to it";
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.error, line + "\n");
   if (s.args.empty()) {
@@ -183,12 +181,8 @@ inline void expect_left(const Case& c, std::string line, const harness::Run& run
     case Left::old_output: EXPECT_EQ(run.output, three_programs::old_output); break;
     case Left::nothing: EXPECT_FALSE(run.output_exists); break;
     case Left::created:
-#ifdef _WIN32
-      EXPECT_FALSE(run.output_exists) << "the output created for the run is left";
-#else
       EXPECT_TRUE(run.output_exists);
       EXPECT_EQ(run.output, "");
-#endif
       break;
     case Left::empty:
       EXPECT_TRUE(run.output_exists);

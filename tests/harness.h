@@ -178,8 +178,9 @@ struct Hold {
 };
 // `Run::calls` lists the program's system calls.
 struct RecordCalls {};
-// The program gets `signal` once it has emptied an old output (which must
-// not be empty) and waits on its input (UnwrittenFifo).
+// The program gets `signal` once it waits on its input: in the open of an
+// UnwrittenFifo, or, for a FifoInput whose writer sends no bytes, once it
+// has emptied an old output (which must not be empty) and waits to read.
 struct SignalWhenWaiting {
   int signal = 0;
 };

@@ -510,6 +510,35 @@ int open_fifo_writer(const std::string& path, pid_t pid) {
   }
 }
 
+// A file of /proc, which has no size to read up to.
+std::string read_proc(int pid, const char* file) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char bytes[512];
+  const ssize_t length = ::read(fd, bytes, sizeof bytes);
+  ::close(fd);
+  return length > 0 ? std::string(bytes, static_cast<std::size_t>(length)) : "";
+}
+
+// Whether a process holds a lock on the file at `path`: the programs' open
+// file description locks and process locks alike conflict with the one
+// asked about here.
+bool locked(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+#ifdef F_OFD_GETLK
+  const bool asked = ::fcntl(fd, F_OFD_GETLK, &whole) == 0;
+#else
+  const bool asked = ::fcntl(fd, F_GETLK, &whole) == 0;
+#endif
+  ::close(fd);
+  return asked && whole.l_type != F_UNLCK;
+}
+
 // Writes as much of `bytes` as the reader takes; it may leave early.
 void write_fifo(int fd, const std::string& bytes) {
   const char* p = bytes.data();
@@ -671,10 +700,15 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   if (traced(setup)) {
     trace(pid, setup, folder.work, result, deadline());
   } else if (const SignalWhenWaiting* waiting = std::get_if<SignalWhenWaiting>(&setup.intervention)) {
-    EXPECT_FALSE(old_output_bytes(setup.output).empty()) << "an emptied output shows that the program waits on its input";
     const Clock::time_point until = deadline();
-    struct stat st;
-    while (Clock::now() < until && (::stat(out_path.c_str(), &st) != 0 || st.st_size != 0)) sleep_a_millisecond();
+    if (std::holds_alternative<UnwrittenFifo>(setup.input)) {
+      // The kernel's wait in the open of a FIFO for its other end.
+      while (Clock::now() < until && read_proc(pid, "wchan") != "wait_for_partner") sleep_a_millisecond();
+    } else {
+      EXPECT_FALSE(old_output_bytes(setup.output).empty()) << "an emptied output shows that the program waits on its input";
+      struct stat st;
+      while (Clock::now() < until && (::stat(out_path.c_str(), &st) != 0 || st.st_size != 0)) sleep_a_millisecond();
+    }
     check(::kill(pid, waiting->signal) == 0, "kill");
     finish(pid, result, until);
   } else {
@@ -697,8 +731,11 @@ TwoRuns run_two_at_once(const std::string& program, const std::string& name, con
 
   TwoRuns runs;
   const pid_t first = start(program, name, folder, {}, "first");
-  // Once the first run has opened its input it holds its output, and waits.
+  // Once the first run has opened its input it goes on to lock its output,
+  // and then waits for the input's bytes.
   const int writer = open_fifo_writer(in_path, first);
+  const std::string out_path = folder.work + "/" + name + ".out";
+  if (writer >= 0) wait_until([&] { return locked(out_path) || ended(first); });
   check(::unlink(in_path.c_str()) == 0, "unlink " + in_path);
   write_file(in_path, second_input, 0);
   const pid_t second = start(program, name, folder, second_setup, "second");
@@ -743,17 +780,6 @@ void start_beside(Beside& beside, const std::string& program, const std::string&
 
 void finish_beside(Beside& beside) {
   if (beside.thread.joinable()) beside.thread.join();
-}
-
-// A file of /proc, which has no size to read up to.
-std::string read_proc(int pid, const char* file) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "";
-  char bytes[512];
-  const ssize_t length = ::read(fd, bytes, sizeof bytes);
-  ::close(fd);
-  return length > 0 ? std::string(bytes, static_cast<std::size_t>(length)) : "";
 }
 
 bool ended(int pid) {

@@ -91,17 +91,14 @@ std::string unnamed(const std::vector<Logged>& calls) {
 // The calls of a run that the row's failure hits.
 std::vector<Logged> failing_calls(const scenarios::Case& c, const std::vector<Logged>& calls) {
   const std::string output = scenarios::output_name(c), input = scenarios::input_name(c);
-  // Through the link, the output's descriptor is open on the input, which
-  // the run refuses before it opens the input itself.
-  const std::string& examined = harness::is_slot(c.scenario.output, OutputSlot::symlink_to_input) ? input : output;
   std::vector<Logged> found;
   for (const Logged& call : calls) {
     switch (c.scenario.call) {
       case scenarios::Call::output_examination:
-        if (call.kind == "fstat" && call.on(examined)) found.push_back(call);
+        if (call.kind == "fstat" && call.on(output)) found.push_back(call);
         break;
-      case scenarios::Call::input_lookup:
-        if (call.kind == "stat" && call.argument == input) return {call};
+      case scenarios::Call::input_examination:
+        if (call.kind == "fstat" && call.on(input)) found.push_back(call);
         break;
       case scenarios::Call::output_close:
         if (call.kind == "close" && call.on(output)) return {call};
@@ -120,7 +117,7 @@ class InterposedFailures : public testing::TestWithParam<scenarios::Case> {};
 
 // The library fails no emptying, and stops no creation.
 INSTANTIATE_TEST_SUITE_P(Scenarios, InterposedFailures,
-                         testing::ValuesIn(scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_lookup,
+                         testing::ValuesIn(scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_examination,
                                                              scenarios::Call::output_close,
                                                              scenarios::Call::standard_output_close})),
                          scenarios::case_name);
@@ -133,7 +130,8 @@ TEST_P(InterposedFailures, AsTheTableSays) {
   const Program& p = c.program;
   const harness::Setup setup = scenarios::setup_of(c);
   const std::vector<Logged> calls = record(p, setup);
-  if (c.scenario.call == scenarios::Call::output_examination || c.scenario.call == scenarios::Call::output_close) {
+  if (c.scenario.call == scenarios::Call::output_examination || c.scenario.call == scenarios::Call::input_examination ||
+      c.scenario.call == scenarios::Call::output_close) {
     SKIP_IF_UNNAMED(calls);
   }
   const std::vector<Logged> failing = failing_calls(c, calls);

@@ -297,7 +297,7 @@ TEST_P(Stops, NamesChangedUnderTheRun) {
   };
   const CreateRow create_rows[] = {
       {"the input pointed at the chain's end as the run creates it", {{in, "folder/answer"}}, false,
-       std::string(p.name) + ": " + in + " and " + out + " are the same file; the file created for " + out + " is left empty\n",
+       std::string(p.name) + ": " + in + " and " + out + " are the same file; this run created " + out + " and did not write to it\n",
        {{out, "-> folder/answer"}, {in, "-> folder/answer"}, {"folder", "/"}, {"folder/answer", ""}}},
       {"another's file at the chain's end and the chain pointed at the missing input", {{out, in}}, true,
        same_file, {{out, "-> " + in}, {"folder", "/"}, {"folder/answer", "another's file\n"}}},
@@ -411,7 +411,7 @@ TEST_P(Stops, StoppedBeforeItsCheckBesideARunThatHoldsTheFile) {
   EXPECT_TRUE(first.held);
   EXPECT_TRUE(second.run.held);
   EXPECT_EQ(first.signal, SIGTERM);
-  EXPECT_EQ(first.error, std::string(p.name) + ": stopped by SIGTERM; the file created for " + out + " is left empty\n");
+  EXPECT_EQ(first.error, std::string(p.name) + ": stopped by SIGTERM; this run created " + out + " and did not write to it\n");
   EXPECT_EQ(second.run.status, 0) << second.run.error;
   EXPECT_TRUE(first.output_exists) << "the second run ended with status 0 and no " << out;
   EXPECT_EQ(first.output, answer_to(p, p.small));

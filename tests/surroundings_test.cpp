@@ -417,24 +417,38 @@ TEST_P(Surroundings, ClosedStandardDescriptors) {
   }
 }
 
-// Stopped while it waits on an input FIFO that no one writes: the output it
-// holds is left empty, and the line goes to standard error or nowhere.
+// Stopped while it waits on an input FIFO. Before a writer comes, the run
+// holds nothing: its open of the input waits before the output is locked,
+// and the old output is left as it was. Once the writer is there and sends
+// nothing, the output it holds is left empty. The line goes to standard
+// error, or nowhere with that closed.
 TEST_P(Surroundings, StoppedWhileWaitingForItsInput) {
   const Program& p = GetParam();
-  for (const unsigned closed : {0u, 4u}) {
-    SCOPED_TRACE(closed ? "standard error closed" : "standard error open");
-    harness::Setup setup;
-    setup.input = harness::UnwrittenFifo{};
-    setup.output = harness::OldOutput{"an earlier answer"};
-    setup.closed_descriptors = closed;
-    setup.intervention = harness::SignalWhenWaiting{SIGTERM};
-    SKIP_IF_UNSUPPORTED(setup);
-    harness::Run run = harness::run(p.path, p.name, setup);
-    EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.signal, SIGTERM);
-    EXPECT_EQ(run.error, closed ? "" : std::string(p.name) + ": stopped by SIGTERM; " + p.name + ".out left empty\n");
-    EXPECT_TRUE(run.output_exists);
-    EXPECT_EQ(run.output, "");
+  const std::string old = "an earlier answer";
+  const struct {
+    const char* waits;
+    harness::Input input;
+    std::string words, left;
+  } rows[] = {
+      {"for a writer", harness::UnwrittenFifo{}, "", old},
+      {"for bytes", harness::FifoInput{}, std::string("; ") + p.name + ".out left empty", ""},
+  };
+  for (const auto& row : rows) {
+    for (const unsigned closed : {0u, 4u}) {
+      SCOPED_TRACE(std::string("waiting ") + row.waits + (closed ? ", standard error closed" : ", standard error open"));
+      harness::Setup setup;
+      setup.input = row.input;
+      setup.output = harness::OldOutput{old};
+      setup.closed_descriptors = closed;
+      setup.intervention = harness::SignalWhenWaiting{SIGTERM};
+      SKIP_IF_UNSUPPORTED(setup);
+      harness::Run run = harness::run(p.path, p.name, setup);
+      EXPECT_FALSE(run.timed_out);
+      EXPECT_EQ(run.signal, SIGTERM);
+      EXPECT_EQ(run.error, closed ? "" : std::string(p.name) + ": stopped by SIGTERM" + row.words + "\n");
+      EXPECT_TRUE(run.output_exists);
+      EXPECT_EQ(run.output, row.left);
+    }
   }
 }
 

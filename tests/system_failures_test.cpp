@@ -237,9 +237,9 @@ bool on_descriptor(const Call& call, const std::set<long>& descriptors) {
          descriptors.count(std::strtol(first.c_str(), nullptr, 10)) != 0;
 }
 
-// The descriptors open on the output file before each call: those the open
-// of `output` gave, and their duplicates, until they are closed.
-std::vector<std::set<long>> output_descriptors(const std::vector<Call>& calls, const std::string& output) {
+// The descriptors open on the file opened as `path` before each call: those
+// its open gave, and their duplicates, until they are closed.
+std::vector<std::set<long>> descriptors_of(const std::vector<Call>& calls, const std::string& path) {
   std::vector<std::set<long>> before(calls.size());
   std::set<long> open;
   for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -248,7 +248,7 @@ std::vector<std::set<long>> output_descriptors(const std::vector<Call>& calls, c
     const long result = call.value();
     const bool on_output = on_descriptor(call, open);
     if ((call.name == "open" || call.name == "openat" || call.name == "openat2" || call.name == "creat") && result >= 0 &&
-        call.path() == output) {
+        call.path() == path) {
       open.insert(result);
     } else if (call.name == "close" && on_output) {
       open.erase(std::strtol(call.first_argument().c_str(), nullptr, 10));
@@ -265,10 +265,10 @@ bool is_stat(const Call& call) { return call.name.find("stat") != std::string::n
 
 // ---- The failure table's rows (failure_scenarios.h).
 
-// The calls of a recorded run that examine the output file: the stat calls
-// on a descriptor of it.
-std::vector<Call> output_examinations(const Recorded& recorded, const std::string& output) {
-  const std::vector<std::set<long>> descriptors = output_descriptors(recorded.calls, output);
+// The calls of a recorded run that examine the file opened as `path`: the
+// stat calls on a descriptor of it.
+std::vector<Call> examinations(const Recorded& recorded, const std::string& path) {
+  const std::vector<std::set<long>> descriptors = descriptors_of(recorded.calls, path);
   std::vector<Call> found;
   for (std::size_t i = recorded.own; i < recorded.calls.size(); ++i) {
     const Call& call = recorded.calls[i];
@@ -280,7 +280,8 @@ std::vector<Call> output_examinations(const Recorded& recorded, const std::strin
 // The calls of a recorded run that the row's failure hits.
 std::vector<Call> failing_calls(const scenarios::Case& c, const Recorded& recorded) {
   const std::string output = scenarios::output_name(c), input = scenarios::input_name(c);
-  if (c.scenario.call == scenarios::Call::output_examination) return output_examinations(recorded, output);
+  if (c.scenario.call == scenarios::Call::output_examination) return examinations(recorded, output);
+  if (c.scenario.call == scenarios::Call::input_examination) return examinations(recorded, input);
   long descriptor = -1;  // the descriptor that the output's open gave
   // --help and --version part from no run: their every call is their own.
   const bool own_option = c.scenario.call == scenarios::Call::standard_output_close;
@@ -288,10 +289,8 @@ std::vector<Call> failing_calls(const scenarios::Case& c, const Recorded& record
     const Call& call = recorded.calls[i];
     if (descriptor < 0 && call.name.compare(0, 4, "open") == 0 && call.path() == output) descriptor = call.value();
     switch (c.scenario.call) {
-      case scenarios::Call::output_examination: break;
-      case scenarios::Call::input_lookup:
-        if (is_stat(call) && call.path() == input) return {call};
-        break;
+      case scenarios::Call::output_examination:
+      case scenarios::Call::input_examination: break;
       case scenarios::Call::output_close:
         if (descriptor >= 0 && call.name == "close" && call.first_argument() == std::to_string(descriptor)) return {call};
         break;
@@ -315,7 +314,7 @@ std::vector<Call> failing_calls(const scenarios::Case& c, const Recorded& record
 class SystemFailures : public testing::TestWithParam<scenarios::Case> {};
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, SystemFailures,
-                         testing::ValuesIn(scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_lookup,
+                         testing::ValuesIn(scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_examination,
                                                              scenarios::Call::output_close, scenarios::Call::output_emptying,
                                                              scenarios::Call::standard_output_close,
                                                              scenarios::Call::output_creation})),
@@ -511,10 +510,9 @@ std::string unsound(const harness::Run& run, const Expected& e, bool cannot_answ
     return "the input was changed" + lines;
   }
   // Through chains of links, the run leaves every name as it found it, but
-  // a created file that it left or could not remove, which its line names.
-  const bool said_unremoved = run.error.find("; cannot remove the file created for " + e.name + ".out: ") != std::string::npos ||
-                              run.error.find("; the file created for " + e.name + ".out is left empty") != std::string::npos;
-  if (linked && run.entries != e.normal.entries && !said_unremoved) {
+  // a created file that it left, which its line names.
+  const bool said_created = run.error.find("; this run created " + e.name + ".out and did not write to it") != std::string::npos;
+  if (linked && run.entries != e.normal.entries && !said_created) {
     return "the folder was left otherwise than the run without a failure leaves it" + lines;
   }
   if (e.kind == Kind::link_to_input && run.output_link != e.name + ".in") return "the link to the input was replaced" + lines;
@@ -572,7 +570,7 @@ TEST_P(Sweep, EveryCallFails) {
                        s.kind == Kind::shares_missing_target;
   ASSERT_EQ(recorded.run.status, refused ? 1 : 0) << recorded.run.error;
 
-  const std::vector<std::set<long>> descriptors = output_descriptors(recorded.calls, name + ".out");
+  const std::vector<std::set<long>> descriptors = descriptors_of(recorded.calls, name + ".out");
   int runs = 0, short_runs = 0, returned_runs = 0;
   std::string short_counts_unsupported, failed_returns_unsupported;
   for (std::size_t i = recorded.own; i < recorded.calls.size(); ++i) {

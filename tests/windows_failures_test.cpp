@@ -103,15 +103,10 @@ std::vector<Logged> failing_calls(const scenarios::Case& c, const std::vector<Lo
         if ((call.name == "GetFileType" || call.name == "GetFileInformationByHandle") && call.on(output)) found.push_back(call);
       }
       break;
-    case scenarios::Call::input_lookup:
-      // The input's open for its attributes, and the reading of its identity.
-      for (std::size_t i = 0; i < calls.size() && found.empty(); ++i) {
-        if (calls[i].name != "CreateFileA" || calls[i].file != input) continue;
-        for (std::size_t j = i + 1; j < calls.size(); ++j) {
-          if (calls[j].name != "GetFileInformationByHandle") continue;
-          found = {calls[i], calls[j]};
-          break;
-        }
+    case scenarios::Call::input_examination:
+      // Its type and its identity.
+      for (const Logged& call : calls) {
+        if ((call.name == "GetFileType" || call.name == "GetFileInformationByHandle") && call.on(input)) found.push_back(call);
       }
       break;
     case scenarios::Call::output_close:
@@ -149,7 +144,7 @@ std::vector<Logged> failing_calls(const scenarios::Case& c, const std::vector<Lo
 class WindowsFailures : public testing::TestWithParam<scenarios::Case> {};
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WindowsFailures,
-                         testing::ValuesIn(scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_lookup,
+                         testing::ValuesIn(scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_examination,
                                                              scenarios::Call::output_close, scenarios::Call::output_emptying,
                                                              scenarios::Call::standard_output_close,
                                                              scenarios::Call::output_creation})),
