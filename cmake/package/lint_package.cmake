@@ -1,8 +1,8 @@
 # Builds the Debian package under umask 077 into a scratch folder and runs
-# lintian on it; fails
-# on any error or warning but the missing copyright file (the project has no
-# licence yet), and on the tags for programs left with unneeded sections or,
-# with HARDENED on, built without Debian's hardening flags. Installs nothing.
+# lintian on it; fails on any error or warning but the missing copyright file
+# (the project has no licence yet), and on the tags for programs left with
+# unneeded sections or, with HARDENED on, built without Debian's hardening
+# flags. Installs nothing.
 # Usage (in the build folder): cmake -D CPACK=<cpack> -D TOOL_LINTIAN=<lintian>
 #   -D SCRATCH=<folder> [-D HARDENED=ON] -P lint_package.cmake
 

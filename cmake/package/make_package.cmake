@@ -2,7 +2,7 @@
 # the Debian package with CPack into the emptied <folder>, under the given
 # umask, and sets <out> to the path of the one .deb made. The package must not
 # depend on the umask of whoever builds it, so the tests build it under 077,
-# which takes every bit that a umask can take from what CPack makes.
+# which takes every group and other bit from what CPack makes.
 # Needs CPACK (the cpack program), and the build folder as the current
 # directory.
 
