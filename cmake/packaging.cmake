@@ -32,7 +32,8 @@ if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER)
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION ${BATCHTOOLS_SECTION})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY ${BATCHTOOLS_PRIORITY})
-# Folders as debhelper makes them, whatever the umask.
+# Folders as debhelper makes them, whatever the umask: mkdir narrows this mode
+# by the umask, so package/stage_package.cmake sets it on each folder.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,4 +1,5 @@
-# Builds the Debian package into a scratch folder and checks its contents and
+# Builds the Debian package into a scratch folder under umask 077 and under
+# 022, holds the two to the same bytes, and checks the package's contents and
 # control fields. Installs nothing.
 # Usage (in the build folder): cmake -D CPACK=<cpack> -D TOOL_DPKG_DEB=<dpkg-deb>
 #   -D SCRATCH=<folder> -D NAME=<package> -D VERSION=<version> [-D SANITIZED=ON]
@@ -7,6 +8,8 @@
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/make_package.cmake)
+make_package(package "${SCRATCH}/077" 077)
+make_package(usual "${SCRATCH}/022" 022)
 
 # dpkg_deb(<out> <option> [<argument>...]): the output of dpkg-deb <option> <package> <argument>...
 function(dpkg_deb out option)
@@ -25,6 +28,20 @@ endfunction()
 set(failures "")
 
 dpkg_deb(contents --contents)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${package}" "${usual}" RESULT_VARIABLE differ)
+if(differ)
+  # The members that dpkg-deb lists otherwise (modes and all), if any.
+  execute_process(COMMAND "${TOOL_DPKG_DEB}" --contents "${usual}" OUTPUT_VARIABLE usual_contents)
+  string(REPLACE "\n" ";" lines "${contents}")
+  string(REPLACE "\n" ";" usual_lines "${usual_contents}")
+  list(REMOVE_ITEM lines ${usual_lines})
+  list(JOIN lines "\n  " lines)
+  if(lines STREQUAL "")
+    set(lines "none: they differ outside the listing (the ar members' headers, say)")
+  endif()
+  string(APPEND failures "the package made under umask 077 is not the bytes of the one made under 022 "
+    "(${usual}); its members listed otherwise:\n  ${lines}\n")
+endif()
 foreach(program brief haircut roads)
   if(NOT contents MATCHES "[ \t]\\./usr/bin/${program}(\n|$)")
     string(APPEND failures "no usr/bin/${program}\n")

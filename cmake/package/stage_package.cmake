@@ -1,8 +1,8 @@
 # Run by CPack on its staging folder before the package is made, to leave the
 # files as Debian wants them: the programs stripped of the sections a program
 # does not need at run time (CPack's own stripping keeps .comment and .note),
-# and the manual pages, the changelog and the larger documents compressed
-# with gzip -9n, as debhelper leaves them.
+# the manual pages, the changelog and the larger documents compressed with
+# gzip -9n, and every folder given its mode, as debhelper leaves them.
 # CPACK_BATCHTOOLS_STRIP is the build's strip program. In a cross build,
 # CPACK_BATCHTOOLS_SHLIBS names the target's library entries for
 # dpkg-shlibdeps, which it reads from debian/shlibs.local in this folder
@@ -38,6 +38,11 @@ endforeach()
 foreach(file IN LISTS pages)
   run(gzip -9nf "${file}")
 endforeach()
+
+# The install makes the folders with CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS,
+# which mkdir narrows by the umask (to 0750 under umask 027, 0700 under 077);
+# the files' modes are the install's own, set whatever the umask.
+file(CHMOD_RECURSE "${CPACK_TEMPORARY_DIRECTORY}" DIRECTORY_PERMISSIONS ${CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 
 if(CPACK_BATCHTOOLS_SHLIBS)
   file(MAKE_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}/debian")
