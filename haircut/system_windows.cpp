@@ -87,14 +87,14 @@ int error_number(DWORD error, const char* name = nullptr) {
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
-// A descriptor over a new handle; 0, or the errno value. `created` tells
+// A descriptor over a new handle; 0, or the errno value. `made` tells
 // whether the open made the file.
-int open_handle(const char* name, DWORD access, DWORD disposition, int flags, int& fd, bool* created = nullptr) {
+int open_handle(const char* name, DWORD access, DWORD disposition, int flags, int& fd, bool* made = nullptr) {
   fd = -1;
   const HANDLE file = windows_calls::CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                  nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return error_number(::GetLastError(), name);
-  if (created != nullptr) *created = ::GetLastError() != ERROR_ALREADY_EXISTS;
+  if (made != nullptr) *made = ::GetLastError() != ERROR_ALREADY_EXISTS;
   fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), flags | _O_BINARY);
   if (fd < 0) {
     const int error = errno;
