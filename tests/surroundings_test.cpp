@@ -221,24 +221,64 @@ TEST_P(Surroundings, EveryAddressSpaceLimitItStartsUnder) {
 }
 
 // Under a 16 KiB stack, the least a shell's ulimit -s sets, every run
-// answers. The system starts the stack at a random offset, so a frame too
-// large for the limit crashes some runs and not others: 50 runs. The
-// environment's strings are on that stack too, so the runs start with none,
-// as under env -i, whatever the test's own.
+// answers, and every kind of line is said whole: a refusal, a failure, a
+// usage error, the same file, --help. The system starts the stack at a
+// random offset, so a frame too large for the limit crashes some runs and
+// not others: 50 runs each. The environment's strings are on that stack
+// too, so the runs start with none, as under env -i, whatever the test's own.
 TEST_P(Surroundings, SmallStack) {
   if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer's frames need more stack than the limit leaves";
   const Program& p = GetParam();
-  harness::Setup setup;
-  setup.input = p.small_input;
-  setup.limits.stack = 16 << 10;
-  setup.bare_environment = true;
-  SKIP_IF_UNSUPPORTED(setup);
-  int answered = 0;
-  for (int i = 0; i < 50; ++i) {
-    const harness::Run run = harness::run(p.path, p.name, setup);
-    if (run.status == 0 && run.signal == 0 && run.error.empty() && run.output == p.small_answer) ++answered;
+  const std::string name = p.name, in = name + ".in", out = name + ".out";
+  const struct {
+    const char* what;
+    std::string input;
+    harness::Output output;
+    std::vector<std::string> args;
+    int status;
+    std::string error, standard_output;
+  } rows[] = {
+      {"an answer", p.small_input, OutputSlot::absent, {}, 0, "", ""},
+      {"a refusal", p.refused_input, OutputSlot::absent, {}, 1, p.refused_line + "\n", ""},
+      {"a failure", p.small_input, OutputSlot::directory, {}, 1, name + ": cannot create " + out + ": Is a directory\n", ""},
+      {"a failed write", p.small_input, OutputSlot::full_disk, {}, 1,
+       name + ": cannot write " + out + ": No space left on device\n", ""},
+      {"the same file", p.small_input, OutputSlot::hard_link_to_input, {}, 1,
+       name + ": " + in + " and " + out + " are the same file\n", ""},
+      {"a usage error", "", OutputSlot::absent, {"-x"}, 1,
+       name + ": unrecognized option '-x'\nTry '" + name + " --help' for more information.\n", ""},
+      {"--help", "", OutputSlot::absent, {"--help"}, 0, "", p.help},
+  };
+  bool any = false;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    harness::Setup setup;
+    setup.input = row.input;
+    setup.output = row.output;
+    setup.args = row.args;
+    setup.limits.stack = 16 << 10;
+    setup.bare_environment = true;
+    if (!harness::unsupported(setup).empty()) continue;
+    any = true;
+    int said = 0;
+    for (int i = 0; i < 50; ++i) {
+      const harness::Run run = harness::run(p.path, p.name, setup);
+      const bool answered = row.status != 0 || row.args.size() != 0 || run.output == p.small_answer;
+      if (run.status == row.status && run.signal == 0 && run.error == row.error && run.standard_output == row.standard_output &&
+          answered) {
+        ++said;
+      } else if (said == i) {
+        ADD_FAILURE() << "run " << i << ": status " << run.status << ", signal " << run.signal << ", standard error \""
+                      << run.error << "\"";
+      }
+    }
+    EXPECT_EQ(said, 50);
   }
-  EXPECT_EQ(answered, 50);
+  if (!any) GTEST_SKIP() << harness::unsupported([] {
+    harness::Setup setup;
+    setup.limits.stack = 16 << 10;
+    return setup;
+  }());
 }
 
 TEST_P(Surroundings, TwoRunsAtOnceNeverMixTheirAnswers) {
