@@ -85,6 +85,8 @@ enum class OutputSlot {
   link_into_folder,   // out -> folder/answer, with an empty folder `folder`
   shares_missing_target,  // out -> here/shared and in -> here/shared, where here -> a, an empty
                           // folder, and b/shared beside it is another's file
+  shares_input,           // out -> here/shared and in -> here/shared, where here -> b, and
+                          // b/shared is the input's file; a, an empty folder, is beside b
 };
 // An old output: a file holding `bytes`, extended with zero bytes to `size`
 // when that is larger; when `time` is set, its modification time, in

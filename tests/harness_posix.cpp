@@ -673,6 +673,12 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
       check(::symlink("a", (folder.work + "/here").c_str()) == 0, "symlink");
       check(::symlink("here/shared", out_path.c_str()) == 0 && ::symlink("here/shared", in_path.c_str()) == 0, "symlink");
       break;
+    case OutputSlot::shares_input:
+      check(::mkdir((folder.work + "/a").c_str(), 0755) == 0 && ::mkdir((folder.work + "/b").c_str(), 0755) == 0, "mkdir");
+      check(::rename(in_path.c_str(), (folder.work + "/b/shared").c_str()) == 0, "rename " + in_path);
+      check(::symlink("b", (folder.work + "/here").c_str()) == 0, "symlink");
+      check(::symlink("here/shared", out_path.c_str()) == 0 && ::symlink("here/shared", in_path.c_str()) == 0, "symlink");
+      break;
   }
   int caller_lock = -1;
   if (setup.caller_lock != CallerLock::none) {

@@ -415,7 +415,8 @@ std::string unsupported(const Setup& setup) {
     case OutputSlot::bind_mount_of_input: return "Windows has no bind mounts";
     case OutputSlot::chain_to_input:
     case OutputSlot::link_into_folder:
-    case OutputSlot::shares_missing_target: return "chains of symbolic links are set up on POSIX systems only";
+    case OutputSlot::shares_missing_target:
+    case OutputSlot::shares_input: return "chains of symbolic links are set up on POSIX systems only";
   }
   const Intervention& i = setup.intervention;
   if (setup.ignore_sigpipe || setup.ignored_signal != 0 || std::holds_alternative<SignalWhenWaiting>(i) ||
@@ -487,7 +488,8 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     case OutputSlot::bind_mount_of_input:
     case OutputSlot::chain_to_input:
     case OutputSlot::link_into_folder:
-    case OutputSlot::shares_missing_target: break;  // refused above
+    case OutputSlot::shares_missing_target:
+    case OutputSlot::shares_input: break;  // refused above
   }
 
   Run result;

@@ -373,6 +373,57 @@ std::string answer_to(const Program& p, const std::string& input) {
   return run.output;
 }
 
+// The run reads the very file it checked. Held where a name would lead the
+// input's look-up elsewhere than its read, or elsewhere than the output's
+// open, names change: the run never empties the input and then reads it.
+TEST_P(Stops, TheFileReadIsTheFileChecked) {
+  const Program& p = GetParam();
+  const std::string in = std::string(p.name) + ".in", out = std::string(p.name) + ".out";
+  {
+    // Both names lead through here/ to the input: one path, whatever here
+    // leads to, so the run refuses before it opens either. Were it to open
+    // the output first, here pointed at an empty folder would hide the input
+    // from the check, and the run would empty it.
+    SCOPED_TRACE("both names through one folder link, retargeted as the output is opened");
+    harness::Setup setup;
+    setup.input = p.small;
+    setup.output = OutputSlot::shares_input;
+    hold_of(setup).calls = {SYS_openat};
+    hold_of(setup).path = out;
+    hold_of(setup).at_return = true;
+    hold_of(setup).action = [](int, const std::string& folder) { relink(folder, "here", "a"); };
+    SKIP_IF_UNSUPPORTED(setup);
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    SKIP_IF_NOT_TRACED(run);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, std::string(p.name) + ": " + in + " and " + out + " are the same file\n");
+    ASSERT_EQ(run.entries.count("b/shared"), 1u);
+    EXPECT_EQ(run.entries.at("b/shared"), p.small);
+  }
+  {
+    // The input's name pointed at the output once the checks have passed:
+    // the run reads the file it opened and checked, not the output it is
+    // about to empty.
+    SCOPED_TRACE("the input's name pointed at the output as the run locks it");
+    harness::Setup setup;
+    setup.input = p.input;
+    setup.output = harness::OldOutput{"an earlier answer\n"};
+    hold_of(setup).calls = lock_waits;
+    hold_of(setup).first_argument = 3;  // the output's descriptor, the first the run opens
+    hold_of(setup).action = [&](int, const std::string& folder) {
+      ASSERT_EQ(::rename((folder + "/" + in).c_str(), (folder + "/moved").c_str()), 0);
+      relink(folder, in, out);
+    };
+    SKIP_IF_UNSUPPORTED(setup);
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    SKIP_IF_NOT_TRACED(run);
+    EXPECT_TRUE(run.held);
+    EXPECT_EQ(run.status, 0) << run.error;
+    EXPECT_EQ(run.entries.count("moved"), 1u);
+    EXPECT_EQ(run.output, answer_to(p, p.input));
+  }
+}
+
 // A run that created the output is stopped before its same-file check has
 // passed, while a second run has opened that file, locked and emptied it:
 // the second still ends with its whole answer under the output's name.
