@@ -468,6 +468,46 @@ TEST_P(Stops, StoppedBeforeItsCheckBesideARunThatHoldsTheFile) {
   EXPECT_EQ(first.output, answer_to(p, p.small));
 }
 
+// A run that created the output and passed its checks is stopped while it
+// waits for the lock of a second run, which opened that file and holds it:
+// the first's line says that it created the file and did not write to it,
+// which is all it knows, and the second ends with its whole answer there.
+TEST_P(Stops, StoppedInTheLockWaitAfterItsCreate) {
+  const Program& p = GetParam();
+  const std::string out = std::string(p.name) + ".out";
+  harness::Beside second;
+  std::atomic<bool> second_held{false};
+  std::atomic<int> first_pid{0};
+  harness::Setup second_setup;
+  hold_of(second_setup).calls = truncations;
+  hold_of(second_setup).at_return = true;
+  hold_of(second_setup).action = [&](int, const std::string&) {
+    second_held = true;
+    EXPECT_TRUE(harness::wait_until([&] { return harness::sleeps_in(first_pid, lock_waits) || harness::ended(first_pid); }));
+    ASSERT_EQ(::kill(first_pid, SIGTERM), 0);
+    harness::wait_until([&] { return harness::ended(first_pid); });
+  };
+  harness::Setup setup;
+  setup.input = p.small;
+  hold_of(setup).calls = lock_waits;
+  hold_of(setup).first_argument = 3;  // the output's descriptor, the first the run opens
+  hold_of(setup).action = [&](int pid, const std::string& folder) {
+    first_pid = pid;
+    harness::start_beside(second, p.path, p.name, folder, second_setup);
+    EXPECT_TRUE(harness::wait_until([&] { return second_held || (second.pid != 0 && harness::ended(second.pid)); }));
+  };
+  hold_of(setup).after_end = [&] { harness::finish_beside(second); };
+  SKIP_IF_UNSUPPORTED(setup);
+  const harness::Run first = harness::run(p.path, p.name, setup);
+  SKIP_IF_NOT_TRACED(first);
+  EXPECT_TRUE(first.held);
+  EXPECT_TRUE(second.run.held);
+  EXPECT_EQ(first.signal, SIGTERM);
+  EXPECT_EQ(first.error, std::string(p.name) + ": stopped by SIGTERM; this run created " + out + " and did not write to it\n");
+  EXPECT_EQ(second.run.status, 0) << second.run.error;
+  EXPECT_EQ(first.output, answer_to(p, p.small));
+}
+
 // A run's system calls as a recorded run lists them, and the index of its
 // first own one, where it and a --version run part.
 struct Calls {
