@@ -45,6 +45,7 @@ set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package/stage_package.cmak
 # Gives the archive's members the mode that dpkg-deb gives them, whatever the umask.
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package/finish_package.cmake)
 set(CPACK_BATCHTOOLS_STRIP ${CMAKE_STRIP})
+set(CPACK_BATCHTOOLS_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/debian/batchtools.lintian-overrides)
 
 # A cross build's package is the target's: it carries the target's Debian
 # architecture (from the toolchain file), and dpkg-shlibdeps works out its

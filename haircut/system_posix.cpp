@@ -215,6 +215,12 @@ int ends_at_input(const char* input, bool& same, bool& about_input) {
     about_input = true;
     return error;
   }
+  // The walk counts the links at each step's last name, and each step's
+  // look-up counts those of its folders afresh: the system's own look-up of
+  // the whole chain, which counts them all, may find too many links, and
+  // then the input leads to no file.
+  struct stat status;
+  if (::stat(input, &status) != 0 && errno == ELOOP) return 0;
   const char* output_base = nullptr;
   const char* input_base = nullptr;
   struct stat output_folder, input_folder;

@@ -87,6 +87,13 @@ enum class OutputSlot {
                           // folder, and b/shared beside it is another's file
   shares_input,           // out -> here/shared and in -> here/shared, where here -> b, and
                           // b/shared is the input's file; a, an empty folder, is beside b
+  // in -> a/f and out -> b/f, where a and b are two fresh tmpfs mounts in a mount namespace of the
+  // program's own, and a/f holds the input's bytes, if any (a string or none): the first file of
+  // each file system, so that a/f and the b/f the run creates share an inode number where the
+  // system numbers each tmpfs's files alike. `Run::entries` lists what the two held as the program
+  // ended, `Run::inode_numbers` their numbers; the run's status is `cannot_mount` where mounts are
+  // not allowed.
+  two_file_systems,
 };
 // An old output: a file holding `bytes`, extended with zero bytes to `size`
 // when that is larger; when `time` is set, its modification time, in
@@ -216,7 +223,7 @@ std::string old_output_bytes(const Output& output);
 // The exit status of a run whose program could not be traced (ptrace is not
 // allowed here), so that its test can be skipped.
 inline constexpr int cannot_trace = 125;
-// The exit status of a run whose bind mount was not allowed here.
+// The exit status of a run whose bind mount or tmpfs mounts were not allowed here.
 inline constexpr int cannot_mount = 124;
 
 struct Run {
@@ -239,6 +246,9 @@ struct Run {
   // file's bytes (or "<N bytes>" above 4 KiB), "/" for a folder, "-> target"
   // for a symbolic link.
   std::map<std::string, std::string> entries;
+  // OutputSlot::two_file_systems: the inode numbers of a and b and of what they hold, by path as in
+  // `entries`.
+  std::map<std::string, std::uint64_t> inode_numbers;
   bool closed_again = false; // after the close of `FailedReturn`, the program closed the
                              // same descriptor number again before any call gave it out anew
 };

@@ -187,10 +187,26 @@ bool launcher_is_qemu() {
 #endif
 }
 
+// Writes all of `bytes` to the new file `path`, as a forked child may:
+// false where it cannot.
+bool write_new_file(const char* path, const std::string& bytes) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  bool written = fd >= 0;
+  for (std::size_t done = 0; written && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    written = n > 0;
+    done += written ? static_cast<std::size_t>(n) : 0;
+  }
+  return fd >= 0 && ::close(fd) == 0 && written;
+}
+
 // Starts `program` in the folder with the setup's arguments, signals and
 // limits; its standard streams go to files named after `tag` in the root.
+// With OutputSlot::two_file_systems, `mounts` gets the two mounts' folders,
+// held open from before the program starts, as its mount namespace goes
+// when it ends; -1 where the mounts were not made.
 pid_t start(const std::string& program, const std::string& name, const Folder& folder, const Setup& setup,
-            const std::string& tag) {
+            const std::string& tag, int (*mounts)[2] = nullptr) {
   // A reader that leaves must not end the test itself.
   std::signal(SIGPIPE, SIG_IGN);
   const std::string err_path = folder.root + "/" + tag + ".stderr";
@@ -237,6 +253,12 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const std::string in_name = name + ".in", out_name = name + ".out";
+  // The child says on `ready` that it has made its mounts, and waits until
+  // the test has taken hold of them and closes `taken`.
+  const bool two_file_systems = is_slot(setup.output, OutputSlot::two_file_systems);
+  const std::string* input = std::get_if<std::string>(&setup.input);
+  int ready[2] = {-1, -1}, taken[2] = {-1, -1};
+  if (two_file_systems) check(::pipe2(ready, O_CLOEXEC) == 0 && ::pipe2(taken, O_CLOEXEC) == 0, "pipe");
 
   pid_t pid = ::fork();
   check(pid >= 0, "fork");
@@ -249,6 +271,18 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
     ::dup2(null, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (two_file_systems) {
+      // The mounts are the program's alone, and go when it ends; the input
+      // is the first file of the first.
+      ::close(ready[0]);
+      ::close(taken[1]);
+      const bool made = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                        ::mount("tmpfs", "a", "tmpfs", 0, "size=1m") == 0 && ::mount("tmpfs", "b", "tmpfs", 0, "size=1m") == 0 &&
+                        (input == nullptr || write_new_file("a/f", *input));
+      if (!made) ::_exit(cannot_mount);
+      char byte = 0;
+      if (::write(ready[1], &byte, 1) != 1 || ::read(taken[0], &byte, 1) != 0) ::_exit(cannot_mount);
+    }
     // Nor any descriptor the test process was given without close-on-exec.
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     for (int fd = 0; fd <= 2; ++fd) {
@@ -281,6 +315,18 @@ pid_t start(const std::string& program, const std::string& name, const Folder& f
     if (traced(setup) && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(cannot_trace);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
+  }
+  if (two_file_systems) {
+    ::close(ready[1]);
+    ::close(taken[0]);
+    char byte = 0;
+    const bool made = ::read(ready[0], &byte, 1) == 1;
+    const std::string root = "/proc/" + std::to_string(pid) + "/root" + folder.work;
+    for (int i = 0; i < 2 && mounts != nullptr; ++i) {
+      (*mounts)[i] = made ? ::open((root + (i == 0 ? "/a" : "/b")).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    }
+    ::close(ready[0]);
+    ::close(taken[1]);
   }
   return pid;
 }
@@ -635,7 +681,9 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   const ExtendedInput* extended = std::get_if<ExtendedInput>(&setup.input);
   if (std::holds_alternative<SymlinkLoop>(setup.input)) check(::symlink((name + ".in").c_str(), in_path.c_str()) == 0, "symlink");
   if (fifo || std::holds_alternative<UnwrittenFifo>(setup.input)) check(::mkfifo(in_path.c_str(), 0644) == 0, "mkfifo");
-  if (const std::string* bytes = std::get_if<std::string>(&setup.input)) write_file(in_path, *bytes, 0);
+  // An input on a file system of the program's own is written there by its child.
+  const std::string* bytes = std::get_if<std::string>(&setup.input);
+  if (bytes && !is_slot(setup.output, OutputSlot::two_file_systems)) write_file(in_path, *bytes, 0);
   if (extended) write_file(in_path, extended->bytes, extended->size, extended->end);
   int output_reader = -1;
   if (fifo && fifo->output_reader_gone) {
@@ -679,6 +727,10 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
       check(::symlink("b", (folder.work + "/here").c_str()) == 0, "symlink");
       check(::symlink("here/shared", out_path.c_str()) == 0 && ::symlink("here/shared", in_path.c_str()) == 0, "symlink");
       break;
+    case OutputSlot::two_file_systems:
+      check(::mkdir((folder.work + "/a").c_str(), 0755) == 0 && ::mkdir((folder.work + "/b").c_str(), 0755) == 0, "mkdir");
+      check(::symlink("a/f", in_path.c_str()) == 0 && ::symlink("b/f", out_path.c_str()) == 0, "symlink");
+      break;
   }
   int caller_lock = -1;
   if (setup.caller_lock != CallerLock::none) {
@@ -688,7 +740,8 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   }
 
   Run result;
-  const pid_t pid = start(program, name, folder, setup, "run");
+  int mounts[2] = {-1, -1};
+  const pid_t pid = start(program, name, folder, setup, "run", &mounts);
   int input_writer = -1;
   if (fifo) {
     // The program opens its output before its input, so by now it holds the
@@ -725,6 +778,16 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
   if (output_reader >= 0) ::close(output_reader);
   if (caller_lock >= 0) ::close(caller_lock);
   collect(folder, name, "run", result, !extended || extended->size <= extended->bytes.size());
+  for (int i = 0; i < 2; ++i) {
+    if (mounts[i] < 0) continue;
+    const std::string mount = i == 0 ? "a" : "b";
+    const std::string held = "/proc/self/fd/" + std::to_string(mounts[i]);
+    list_entries(held, mount + "/", result.entries);
+    struct stat st;
+    if (::fstat(mounts[i], &st) == 0) result.inode_numbers[mount] = st.st_ino;
+    if (::fstatat(mounts[i], "f", &st, AT_SYMLINK_NOFOLLOW) == 0) result.inode_numbers[mount + "/f"] = st.st_ino;
+    ::close(mounts[i]);
+  }
   remove_folder(folder);
   return result;
 }
@@ -815,6 +878,10 @@ bool wait_until(const std::function<bool()>& done) {
 std::string unsupported(const Setup& setup) {
   if (std::holds_alternative<HeldUnshared>(setup.input)) {
     return "POSIX has no share modes: a file another process holds open can always be opened";
+  }
+  if (is_slot(setup.output, OutputSlot::two_file_systems) && !std::holds_alternative<NoInput>(setup.input) &&
+      !std::holds_alternative<std::string>(setup.input)) {
+    return "the input on the first of two file systems is a string of bytes or none";
   }
   // The link leads the program's writes to /dev/full: where that is no
   // device (a build root's own /dev), they would create or fill a file there.

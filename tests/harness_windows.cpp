@@ -413,6 +413,7 @@ std::string unsupported(const Setup& setup) {
       }
       break;
     case OutputSlot::bind_mount_of_input: return "Windows has no bind mounts";
+    case OutputSlot::two_file_systems: return "two tmpfs file systems are mounted for a run on Linux only";
     case OutputSlot::chain_to_input:
     case OutputSlot::link_into_folder:
     case OutputSlot::shares_missing_target:
@@ -490,6 +491,7 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     case OutputSlot::link_into_folder:
     case OutputSlot::shares_missing_target:
     case OutputSlot::shares_input: break;  // refused above
+    case OutputSlot::two_file_systems: break;  // refused above
   }
 
   Run result;

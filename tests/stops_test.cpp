@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -92,6 +95,25 @@ void make_links(harness::Setup& setup, const std::vector<std::pair<std::string, 
   hold_of(setup).at = 1;
   hold_of(setup).action = [links](int, const std::string& folder) {
     for (const auto& [name, target] : links) relink(folder, name, target);
+  };
+}
+
+// The folder's entries made under the run before its first call, given as
+// `Run::entries` lists them: "/" a folder, "-> target" a symbolic link, and
+// otherwise a file's bytes; a folder comes before what it holds, in the
+// map's order.
+void make_entries(harness::Setup& setup, const Entries& entries) {
+  hold_of(setup).at = 1;
+  hold_of(setup).action = [entries](int, const std::string& folder) {
+    for (const auto& [path, entry] : entries) {
+      if (entry == "/") {
+        ASSERT_EQ(::mkdir((folder + "/" + path).c_str(), 0755), 0) << path;
+      } else if (entry.compare(0, 3, "-> ") == 0) {
+        relink(folder, path, entry.substr(3));
+      } else {
+        write_into(folder + "/" + path, entry);
+      }
+    }
   };
 }
 
@@ -200,6 +222,150 @@ TEST_P(Stops, LinksToNoFileElsewhere) {
       expected[row.created] = plain.output;
     }
     EXPECT_EQ(run.entries, expected);
+  }
+}
+
+// Two chains that end at one name in two folders end at two files, the one
+// or both missing: the run goes as with plain names, its output at the
+// output's end.
+TEST_P(Stops, LinksToOneNameInTwoFolders) {
+  const Program& p = GetParam();
+  const std::string in = std::string(p.name) + ".in", out = std::string(p.name) + ".out";
+  const std::string old = "an earlier answer\n";
+  struct Row {
+    const char* what;
+    std::string input_end, output_end;  // where in and out lead, beside the folders a and b
+    bool input, old_output;             // the input at its end, an old output at the output's
+  };
+  const Row rows[] = {
+      {"in -> a/f and out -> b/f, both missing", "a/f", "b/f", false, false},
+      {"in -> a/f and out -> f, both missing", "a/f", "f", false, false},
+      {"in -> a/f, and out -> b/f missing", "a/f", "b/f", true, false},
+      {"in -> a/f missing, and out -> b/f", "a/f", "b/f", false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    harness::Setup plain_setup;
+    if (row.input) plain_setup.input = p.small;
+    if (row.old_output) plain_setup.output = harness::OldOutput{old};
+    const harness::Run plain = harness::run(p.path, p.name, plain_setup);
+    Entries made = {{in, "-> " + row.input_end}, {out, "-> " + row.output_end}, {"a", "/"}, {"b", "/"}};
+    if (row.input) made[row.input_end] = p.small;
+    if (row.old_output) made[row.output_end] = old;
+    harness::Setup setup;
+    make_entries(setup, made);
+    SKIP_IF_UNSUPPORTED(setup);
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    SKIP_IF_NOT_TRACED(run);
+    EXPECT_EQ(run.status, plain.status);
+    EXPECT_EQ(run.error, plain.error);
+    Entries expected = made;
+    expected[row.output_end] = plain.output;
+    EXPECT_EQ(run.entries, expected);
+  }
+}
+
+// What a run changed in the folder: each entry it added or changed, as it
+// is after the run, and each one it removed, as "(removed)".
+Entries changes(const Entries& before, const Entries& after) {
+  Entries changed;
+  for (const auto& [path, entry] : after) {
+    const auto was = before.find(path);
+    if (was == before.end() || was->second != entry) changed[path] = entry;
+  }
+  for (const auto& [path, entry] : before) {
+    if (after.count(path) == 0) changed[path] = "(removed)";
+  }
+  return changed;
+}
+
+// A chain of `links` symbolic links from `name` to `target` in the folder
+// real, through names that start with `prefix`: each link to the next, or
+// (through folders) `name` to <prefix>1/<target> and each of the others a
+// link to the next folder, the last to real.
+Entries chain(const std::string& name, const std::string& prefix, int links, bool through_folders, const std::string& target) {
+  Entries made;
+  std::string from = name;
+  for (int i = 1; i < links; ++i) {
+    const std::string next = prefix + std::to_string(i);
+    made[from] = "-> " + (through_folders && i == 1 ? next + "/" + target : next);
+    from = next;
+  }
+  made[from] = "-> " + (through_folders ? std::string("real") : "real/" + target);
+  return made;
+}
+
+// The system follows 40 symbolic links at most in a path lookup, at the
+// path's end and in its folders alike; the run takes a chain of links, the
+// input's or the output's, as the system does: up to 40 it leads to its
+// end, a file or a missing one, and past that to nothing, so that an input
+// past the limit is no name of the file the output's chain creates.
+TEST_P(Stops, ChainsAtTheLimitOfLinks) {
+  const Program& p = GetParam();
+  const std::string in = std::string(p.name) + ".in", out = std::string(p.name) + ".out";
+  const std::string old = "an earlier answer\n";
+  constexpr int limit = 40;
+  // Plain runs: an answer, one over an old output, and one whose input leads
+  // to no file (a link to itself).
+  harness::Setup answer_setup, over_old_setup, loop_setup;
+  answer_setup.input = over_old_setup.input = p.small;
+  over_old_setup.output = harness::OldOutput{old};
+  loop_setup.input = harness::SymlinkLoop{};
+  const harness::Run answer = harness::run(p.path, p.name, answer_setup);
+  const harness::Run over_old = harness::run(p.path, p.name, over_old_setup);
+  const harness::Run loop = harness::run(p.path, p.name, loop_setup);
+  for (const bool of_output : {true, false}) {
+    for (const bool through_folders : {false, true}) {
+      for (const bool to_a_file : {true, false}) {
+        for (const int links : {limit - 1, limit, limit + 1}) {
+          SCOPED_TRACE(std::string(of_output ? "the output's" : "the input's") + " chain of " + std::to_string(links) + " links" +
+                       (through_folders ? " through folders" : "") + (to_a_file ? " to a file" : " to a missing end"));
+          harness::Setup setup;
+          Entries made = chain(of_output ? out : in, of_output ? "o" : "i", links, through_folders, "f");
+          made["real"] = "/";
+          int status = 1;
+          std::string error;
+          Entries changed;  // what the run leaves changed in the folder
+          if (of_output) {
+            // Beside a plain input; the output is written at the chain's end.
+            setup.input = p.small;
+            if (to_a_file) made["real/f"] = old;
+            const harness::Run& like = to_a_file ? over_old : answer;
+            if (links <= limit) {
+              status = like.status;
+              error = like.error;
+              changed["real/f"] = like.output;
+            } else {
+              error = std::string(p.name) + ": cannot create " + out + ": " + std::strerror(ELOOP) + "\n";
+            }
+          } else {
+            // Beside an output created plainly where the input leads to a
+            // file; beside out -> real/f, the chain's end, where it does not.
+            made[to_a_file ? "real/f" : out] = to_a_file ? p.small : "-> real/f";
+            const std::string output_at = to_a_file ? out : "real/f";
+            if (links > limit) {
+              status = loop.status;
+              error = loop.error;
+              changed[output_at] = loop.output;
+            } else if (to_a_file) {
+              status = answer.status;
+              error = answer.error;
+              changed[out] = answer.output;
+            } else {
+              error = std::string(p.name) + ": " + in + " and " + out + " are the same file\n";
+            }
+          }
+          make_entries(setup, made);
+          SKIP_IF_UNSUPPORTED(setup);
+          const harness::Run run = harness::run(p.path, p.name, setup);
+          SKIP_IF_NOT_TRACED(run);
+          EXPECT_EQ(run.status, status);
+          EXPECT_EQ(run.error, error);
+          if (of_output) made[in] = p.small;
+          EXPECT_EQ(changes(made, run.entries), changed);
+        }
+      }
+    }
   }
 }
 

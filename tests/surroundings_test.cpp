@@ -5,8 +5,10 @@
 
 #include <csignal>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "harness.h"
@@ -559,6 +561,56 @@ TEST_P(Surroundings, OutputLinkedToTheMissingInput) {
   EXPECT_EQ(run.error, std::string(p.name) + ": " + p.name + ".in and " + p.name + ".out are the same file\n");
   EXPECT_FALSE(run.input_exists) << "the run created " << p.name << ".in";
   EXPECT_EQ(run.output_link, std::string(p.name) + ".in");
+}
+
+// Files on two file systems may have the same inode number, as the first
+// files of two fresh tmpfs mounts have: in -> a/f and out -> b/f, one on
+// each, are two files, and so are two missing ones, whose folders (the two
+// roots) share a number too. The run goes as with plain names.
+TEST_P(Surroundings, SameInodeNumberOnAnotherFileSystem) {
+  const Program& p = GetParam();
+  const std::string in = std::string(p.name) + ".in", out = std::string(p.name) + ".out";
+  struct Row {
+    const char* what;
+    harness::Input input;
+    std::string same_number;  // the two paths, one on each file system, that share an inode number
+  };
+  const Row rows[] = {
+      {"the input a/f and the b/f the run creates", p.small_input, "f"},
+      {"no input: a/f and b/f both missing", harness::NoInput{}, ""},
+  };
+  std::string unset;  // the rows whose files (or folders) did not get one number here
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    harness::Setup setup;
+    setup.input = row.input;
+    setup.output = OutputSlot::two_file_systems;
+    SKIP_IF_UNSUPPORTED(setup);
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    if (run.status == harness::cannot_mount) {
+      GTEST_SKIP() << "tmpfs mounts are not allowed here (mount namespaces need CAP_SYS_ADMIN)";
+    }
+    const std::string a = row.same_number.empty() ? "a" : "a/" + row.same_number;
+    const std::string b = row.same_number.empty() ? "b" : "b/" + row.same_number;
+    const auto number = [&run](const std::string& path) {
+      return run.inode_numbers.count(path) != 0 ? std::to_string(run.inode_numbers.at(path)) : "none";
+    };
+    if (number(a) == "none" || number(a) != number(b)) {
+      unset += std::string(unset.empty() ? "" : "; ") + row.what + ": the two tmpfs mounts gave " + a + " and " + b +
+               " the inode numbers " + number(a) + " and " + number(b) + ", not one number";
+      continue;
+    }
+    harness::Setup plain_setup;
+    plain_setup.input = row.input;
+    const harness::Run plain = harness::run(p.path, p.name, plain_setup);
+    EXPECT_EQ(run.status, plain.status);
+    EXPECT_EQ(run.error, plain.error);
+    std::map<std::string, std::string> expected = {{in, "-> a/f"}, {out, "-> b/f"}, {"a", "/"}, {"b", "/"}};
+    if (const std::string* bytes = std::get_if<std::string>(&row.input)) expected["a/f"] = *bytes;
+    expected["b/f"] = plain.output;
+    EXPECT_EQ(run.entries, expected);
+  }
+  if (!unset.empty()) GTEST_SKIP() << unset;
 }
 
 // A caller that serialises its runs with flock(1) on the output or the input

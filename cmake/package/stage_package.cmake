@@ -2,7 +2,8 @@
 # files as Debian wants them: the programs stripped of the sections a program
 # does not need at run time (CPack's own stripping keeps .comment and .note),
 # the manual pages, the changelog and the larger documents compressed with
-# gzip -9n, and every folder given its mode, as debhelper leaves them.
+# gzip -9n, the lintian overrides in place, and every folder given its mode,
+# as debhelper leaves them.
 # CPACK_BATCHTOOLS_STRIP is the build's strip program. In a cross build,
 # CPACK_BATCHTOOLS_SHLIBS names the target's library entries for
 # dpkg-shlibdeps, which it reads from debian/shlibs.local in this folder
@@ -38,6 +39,14 @@ endforeach()
 foreach(file IN LISTS pages)
   run(gzip -9nf "${file}")
 endforeach()
+
+# What dh_lintian installs: the package's lintian overrides, from debian/.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(overrides "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/share/lintian/overrides")
+  file(MAKE_DIRECTORY "${overrides}")
+  file(COPY_FILE "${CPACK_BATCHTOOLS_LINTIAN_OVERRIDES}" "${overrides}/${CPACK_PACKAGE_NAME}")
+  file(CHMOD "${overrides}/${CPACK_PACKAGE_NAME}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 
 # The install makes the folders with CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS,
 # which mkdir narrows by the umask (to 0750 under umask 027, 0700 under 077);
