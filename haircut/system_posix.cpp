@@ -10,6 +10,12 @@
 
 #include "system.h"
 
+// The layer names no more of the C library's functions than it needs, as
+// the dynamic loader looks each one up at every start: a path is opened and
+// looked up relative to the current folder with openat and fstatat, a
+// signal's action is set with sigaction alone, and paths are copied and
+// searched with memcpy, strlen and loops of the layer's own.
+
 namespace haircut::os {
 namespace {
 
@@ -114,6 +120,14 @@ void add_signal_name(Line& line, int signal) {
 #endif
 }
 
+// Sets the action of `signal` to `handler`, with no flags.
+void set_action(int signal, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+}
+
 // Makes only async-signal-safe calls. The other stopping signals are blocked
 // while it runs and stay blocked: the signal raised again at the end, with
 // its default action, is the only one let through, so that a second signal
@@ -128,8 +142,8 @@ void stop(int signal) {
   add_signal_name(line, signal);
   line.add(stop_words(undone.result));
   line.add("\n");
-  (void)!::write(STDERR_FILENO, line.text, line.length);
-  std::signal(signal, SIG_DFL);
+  (void)write_all(STDERR_FILENO, line.text, line.length);
+  set_action(signal, SIG_DFL);
   sigset_t own;
   sigemptyset(&own);
   sigaddset(&own, signal);
@@ -147,6 +161,15 @@ void catch_unless_ignored(int signal, const struct sigaction& action) {
 
 constexpr int output_flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
 
+// The last slash in `path`, or nullptr where it has none.
+const char* last_slash(const char* path) {
+  const char* slash = nullptr;
+  for (; *path != '\0'; ++path) {
+    if (*path == '/') slash = path;
+  }
+  return slash;
+}
+
 // Reads the target of the symbolic link `name` into link_target; 0, or the
 // errno value.
 int read_link(const char* name) {
@@ -162,16 +185,19 @@ int read_link(const char* name) {
 // link's target is read from the folder the link is in. 0, or the errno
 // value: EEXIST where the chain leads to a file, ELOOP past 40 links.
 int follow_links(const char* name, char (&end)[link_target_size]) {
-  std::strcpy(end, name);
+  const std::size_t name_length = std::strlen(name);
+  if (name_length >= link_target_size) return ENAMETOOLONG;
+  std::memcpy(end, name, name_length + 1);
   for (int links = 0; links <= 40; ++links) {
     struct stat status;
-    if (::lstat(end, &status) != 0) return errno == ENOENT ? 0 : errno;
+    if (::fstatat(AT_FDCWD, end, &status, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
     if (!S_ISLNK(status.st_mode)) return EEXIST;
     if (const int error = read_link(end)) return error;
-    const char* slash = std::strrchr(end, '/');
+    const char* slash = last_slash(end);
     const std::size_t kept = link_target[0] == '/' || slash == nullptr ? 0 : static_cast<std::size_t>(slash - end) + 1;
-    if (kept + std::strlen(link_target) >= link_target_size) return ENAMETOOLONG;
-    std::strcpy(end + kept, link_target);
+    const std::size_t target_length = std::strlen(link_target);
+    if (kept + target_length >= link_target_size) return ENAMETOOLONG;
+    std::memcpy(end + kept, link_target, target_length + 1);
   }
   return ELOOP;
 }
@@ -180,9 +206,9 @@ int follow_links(const char* name, char (&end)[link_target_size]) {
 // root for a path right under it, the current folder for a bare name. The
 // base name that follows, or nullptr for a path that ends in a slash.
 const char* split_path(const char* path) {
-  const char* slash = std::strrchr(path, '/');
+  const char* slash = last_slash(path);
   if (slash == nullptr) {
-    std::strcpy(folder_path, ".");
+    std::memcpy(folder_path, ".", sizeof ".");
     return path;
   }
   const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
@@ -196,7 +222,7 @@ const char* split_path(const char* path) {
 int look_up_folder(const char* path, const char*& base, struct stat& folder) {
   base = split_path(path);
   if (base == nullptr) return ENOENT;
-  if (::stat(folder_path, &folder) == 0) return 0;
+  if (::fstatat(AT_FDCWD, folder_path, &folder, 0) == 0) return 0;
   return errno == ENOTDIR || errno == ELOOP ? ENOENT : errno;
 }
 
@@ -220,7 +246,7 @@ int ends_at_input(const char* input, bool& same, bool& about_input) {
   // the whole chain, which counts them all, may find too many links, and
   // then the input leads to no file.
   struct stat status;
-  if (::stat(input, &status) != 0 && errno == ELOOP) return 0;
+  if (::fstatat(AT_FDCWD, input, &status, 0) != 0 && errno == ELOOP) return 0;
   const char* output_base = nullptr;
   const char* input_base = nullptr;
   struct stat output_folder, input_folder;
@@ -251,7 +277,7 @@ constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 int create_at_end(const char* end, int& fd) {
   const char* base = split_path(end);
   if (base == nullptr) return EISDIR;
-  const int folder = base == end ? AT_FDCWD : ::open(folder_path, folder_flags);
+  const int folder = base == end ? AT_FDCWD : ::openat(AT_FDCWD, folder_path, folder_flags);
   if (folder == -1) return errno;
   sigset_t before;
   block_stops(&before);
@@ -274,7 +300,7 @@ int open_standard_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free number: this one, as those below it are open.
-    const int opened = ::open(null_device, fd == 0 ? O_RDONLY : O_WRONLY);
+    const int opened = ::openat(AT_FDCWD, null_device, fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened < 0) return errno;
     if (opened != fd) {
       ::close(opened);
@@ -285,8 +311,8 @@ int open_standard_streams() {
 }
 
 void catch_stops() {
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  set_action(SIGPIPE, SIG_IGN);
+  set_action(SIGXFSZ, SIG_IGN);
   struct sigaction action = {};
   action.sa_handler = stop;
   sigemptyset(&action.sa_mask);
@@ -327,7 +353,7 @@ int open_output(const char* name, const char* input, int& fd, bool& is_input) {
     return 0;
   }
   for (int attempt = 0; attempt < open_attempts; ++attempt) {
-    fd = ::open(name, output_flags);
+    fd = ::openat(AT_FDCWD, name, output_flags);
     if (fd >= 0 || errno != ENOENT) return fd < 0 ? errno : 0;
     int error = follow_links(name, output_end);
     if (error == EEXIST) continue;
@@ -368,7 +394,7 @@ int examine(int fd, FileId& file) {
 int is_same_file(const FileId& file, const char* name, bool& same) {
   struct stat status;
   same = false;
-  if (::stat(name, &status) != 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? 0 : errno;
+  if (::fstatat(AT_FDCWD, name, &status, 0) != 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? 0 : errno;
   same = status.st_dev == file.device && status.st_ino == file.index;
   return 0;
 }
@@ -417,7 +443,7 @@ int close_output(int fd) {
 void release() { held = -1; }
 
 int open_input(const char* name, int& fd) {
-  fd = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  fd = ::openat(AT_FDCWD, name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   return fd < 0 ? errno : 0;
 }
 
