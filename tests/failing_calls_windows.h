@@ -11,6 +11,15 @@
 //   FAILING_CALL_LOG         a file that every call of these adds a line to
 //   FAILING_CALL_STOP        set: the chosen CreateFileA is made, and a
 //                            console stop (Ctrl-C) comes before it returns
+//   FAILING_CALL_BESIDE      a file name, the output's: before the chosen
+//                            call fails, this run takes the file's lock and
+//                            starts a second run of the program beside it,
+//                            which fails no call and logs to the log's name
+//                            with ".beside" added; the chosen call fails once
+//                            the second has opened the file (its log shows the
+//                            file's GetFileType). At this run's exit the lock
+//                            goes, the second is waited for, and the log gets
+//                            "beside", "-" and its exit code
 // SetConsoleCtrlHandler is made as it is, and the handler kept for that stop.
 // A _close is made, and then reported as failed, as a close that reports a
 // failed write-back has closed the file all the same; any other call fails
@@ -29,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace failing_calls {
 
@@ -49,6 +59,9 @@ struct Settings {
   DWORD main_thread = 0;
   HANDLE handler_thread = nullptr;
   long seen[kinds] = {};
+  char beside[MAX_PATH + 1] = "";
+  HANDLE beside_lock = INVALID_HANDLE_VALUE;
+  HANDLE beside_run = nullptr;
 };
 inline Settings settings;
 
@@ -74,6 +87,7 @@ inline Settings& read_settings() {
   if (environment("FAILING_CALL_ERROR", value)) s.error = std::strtoul(value, nullptr, 10);
   if (!environment("FAILING_CALL_LOG", s.log)) s.log[0] = '\0';
   s.stop = environment("FAILING_CALL_STOP", value);
+  if (!environment("FAILING_CALL_BESIDE", s.beside)) s.beside[0] = '\0';
   return s;
 }
 
@@ -88,12 +102,88 @@ inline void wait_for_handler() {
   }
 }
 
+inline void log_line(const char* name, const char* file, long result, bool failed);
+
+// Whether the file at `path` holds `text` in its first kilobytes.
+inline bool file_holds(const char* path, const char* text) {
+  const HANDLE file = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  char bytes[8192];
+  DWORD read = 0;
+  const bool done = ::ReadFile(file, bytes, sizeof bytes - 1, &read, nullptr) != FALSE;
+  ::CloseHandle(file);
+  bytes[done ? read : 0] = '\0';
+  return std::strstr(bytes, text) != nullptr;
+}
+
+// At this run's exit: the lock goes, and the second run is waited for (half
+// a minute at the most, within the tests' deadline) and its exit code logged.
+inline void end_beside() {
+  Settings& s = settings;
+  ::CloseHandle(s.beside_lock);
+  DWORD code = STILL_ACTIVE;
+  if (::WaitForSingleObject(s.beside_run, 30000) == WAIT_OBJECT_0) ::GetExitCodeProcess(s.beside_run, &code);
+  log_line("beside", "-", static_cast<long>(code), false);
+}
+
+// The second run of FAILING_CALL_BESIDE, which waits for the lock this run
+// takes for it, and so answers only once this run has ended. Wine now and
+// then fails a start, or starts a process that never runs: such a second run
+// is started again, a few times.
+inline void start_beside() {
+  Settings& s = settings;
+  s.beside_lock = ::CreateFileA(s.beside, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  OVERLAPPED whole = {};
+  if (s.beside_lock == INVALID_HANDLE_VALUE ||
+      !::LockFileEx(s.beside_lock, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    return;
+  }
+  for (const char* name : {"FAILING_CALL", "FAILING_CALL_OCCURRENCE", "FAILING_CALL_ERROR", "FAILING_CALL_STOP",
+                           "FAILING_CALL_BESIDE"}) {
+    ::SetEnvironmentVariableA(name, nullptr);
+  }
+  char log[MAX_PATH + 16], program[MAX_PATH + 1], command[MAX_PATH + 3];
+  std::snprintf(log, sizeof log, "%s.beside", s.log);
+  ::SetEnvironmentVariableA("FAILING_CALL_LOG", log);
+  const DWORD length = ::GetModuleFileNameA(nullptr, program, sizeof program);
+  if (length == 0 || length >= sizeof program) return;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) ::Sleep(100);
+    std::snprintf(command, sizeof command, "\"%s\"", program);
+    PROCESS_INFORMATION started = {};
+    if (!::CreateProcessA(program, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
+      if (::GetLastError() == ERROR_INTERNAL_ERROR) continue;
+      return;
+    }
+    ::CloseHandle(started.hThread);
+    bool opened = false;
+    for (int waited = 0; waited < 30000 && !opened; ++waited) {
+      opened = file_holds(log, "GetFileType\t");
+      if (!opened && ::WaitForSingleObject(started.hProcess, 1) != WAIT_TIMEOUT) break;
+    }
+    if (s.beside_run != nullptr) ::CloseHandle(s.beside_run);
+    s.beside_run = started.hProcess;
+    if (opened) break;
+  }
+  std::atexit(end_beside);
+}
+
 // Counts the call, and tells whether it is the one that fails (or that a
 // stop comes in).
 inline bool chosen(Kind kind) {
   wait_for_handler();
   Settings& s = read_settings();
-  return ++s.seen[kind] == s.occurrence && s.kind == kind && (s.error != 0 || s.stop);
+  const bool chosen_call = ++s.seen[kind] == s.occurrence && s.kind == kind && (s.error != 0 || s.stop);
+  if (chosen_call && s.beside[0] != '\0') start_beside();
+  return chosen_call;
 }
 
 // The console handler that the layer set, and a console stop as Windows
@@ -120,16 +210,15 @@ inline void describe(HANDLE handle, char (&file)[MAX_PATH + 1]) {
   if (length == 0 || length >= sizeof file) std::strcpy(file, "-");
 }
 
-// Adds the call's line to the log; the last error and errno are left as the
-// call set them.
-inline void log(Kind kind, const char* file, long result, bool failed) {
+// Adds the line to the log; the last error and errno are left as the call
+// set them.
+inline void log_line(const char* name, const char* file, long result, bool failed) {
   const Settings& s = read_settings();
   if (s.log[0] == '\0' || s.stopped) return;
   const DWORD last_error = ::GetLastError();
   const int saved_errno = errno;
   char line[2 * MAX_PATH];
-  const int length = std::snprintf(line, sizeof line, "%s\t%s\t%ld%s\n", kind_names[kind], file, result,
-                                   failed ? "\tfailed" : "");
+  const int length = std::snprintf(line, sizeof line, "%s\t%s\t%ld%s\n", name, file, result, failed ? "\tfailed" : "");
   const HANDLE out = ::CreateFileA(s.log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out != INVALID_HANDLE_VALUE) {
@@ -141,6 +230,9 @@ inline void log(Kind kind, const char* file, long result, bool failed) {
   ::SetLastError(last_error);
   errno = saved_errno;
 }
+
+// The call's line.
+inline void log(Kind kind, const char* file, long result, bool failed) { log_line(kind_names[kind], file, result, failed); }
 
 }  // namespace failing_calls
 

@@ -164,14 +164,29 @@ inline harness::Setup setup_of(const Case& c) {
   return setup;
 }
 
+// `line` with what the run's line says of a created file at its end.
+inline std::string with_created(const Case& c, std::string line) {
+  if (c.scenario.left == Left::created) line += "; this run created " + output_name(c) + " and did not write to it";
+  return line;
+}
+
+// The run's line for the row's call failing with `error`, before what it
+// says of a created file.
+inline std::string failure_line(const Case& c, int error) {
+  const Scenario& s = c.scenario;
+  const std::string file = s.named == Named::input    ? input_name(c)
+                           : s.named == Named::output ? output_name(c)
+                                                      : "to standard output";
+  return std::string(c.program.name) + ": " + s.says + " " + file + ": " + std::strerror(error);
+}
+
 // The files as the row leaves them, and `line` as the run's one line, with
 // what it says of a created file.
-inline void expect_left(const Case& c, std::string line, const harness::Run& run) {
+inline void expect_left(const Case& c, const std::string& line, const harness::Run& run) {
   const Scenario& s = c.scenario;
   const std::string name = c.program.name;
-  if (s.left == Left::created) line += "; this run created " + output_name(c) + " and did not write to it";
   EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.error, line + "\n");
+  EXPECT_EQ(run.error, with_created(c, line) + "\n");
   if (s.args.empty()) {
     EXPECT_EQ(run.input, c.program.small);
   } else {
@@ -197,12 +212,8 @@ inline void expect_left(const Case& c, std::string line, const harness::Run& run
 // 1, the row's one line, the input whole and the output's place as the row
 // leaves it.
 inline void expect_shown(const Case& c, int error, const harness::Run& run) {
-  const Scenario& s = c.scenario;
-  const std::string file = s.named == Named::input    ? input_name(c)
-                           : s.named == Named::output ? output_name(c)
-                                                      : "to standard output";
   EXPECT_EQ(run.status, 1);
-  expect_left(c, std::string(c.program.name) + ": " + s.says + " " + file + ": " + std::strerror(error), run);
+  expect_left(c, failure_line(c, error), run);
 }
 
 // The same for a stop, named `stop` as the programs name it, that came in

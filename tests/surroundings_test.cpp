@@ -550,16 +550,26 @@ TEST_P(SameFile, OutputIsTheInputUnderAnotherName) {
 
 // The output's name is a symbolic link to the missing input: opening the
 // output would create the input through it, and the run refuses the two as
-// the same file. It leaves both names as it found them.
+// the same file. It leaves both names as it found them. On Windows, whose
+// CreateFile follows the link itself, the run creates the file at its end,
+// finds it to be the input, and leaves it, empty, as it leaves every file it
+// created.
 TEST_P(Surroundings, OutputLinkedToTheMissingInput) {
   const Program& p = GetParam();
   harness::Setup setup;
   setup.output = OutputSlot::symlink_to_input;
   SKIP_IF_UNSUPPORTED(setup);
   const harness::Run run = harness::run(p.path, p.name, setup);
+  const std::string refused = std::string(p.name) + ": " + p.name + ".in and " + p.name + ".out are the same file";
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.error, std::string(p.name) + ": " + p.name + ".in and " + p.name + ".out are the same file\n");
+#ifdef _WIN32
+  EXPECT_EQ(run.error, refused + "; this run created " + p.name + ".out and did not write to it\n");
+  EXPECT_TRUE(run.input_exists);
+  EXPECT_EQ(run.input, "");
+#else
+  EXPECT_EQ(run.error, refused + "\n");
   EXPECT_FALSE(run.input_exists) << "the run created " << p.name << ".in";
+#endif
   EXPECT_EQ(run.output_link, std::string(p.name) + ".in");
 }
 

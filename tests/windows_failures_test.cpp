@@ -3,7 +3,9 @@
 // through the stand-ins of tests/failing_calls_windows.h, and the test
 // chooses the call that fails by name, occurrence and error: that reaches
 // the layer under Wine as on Windows, where no tracer does. The failures are
-// the rows of failure_scenarios.h, Linux's, where Windows has the call.
+// the rows of failure_scenarios.h, Linux's, where Windows has the call; those
+// that leave a created file are also run with a second run beside, which
+// opened that file meanwhile.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -141,14 +143,16 @@ std::vector<Logged> failing_calls(const scenarios::Case& c, const std::vector<Lo
   return found;
 }
 
+// The rows whose calls the stand-ins can make fail.
+std::vector<scenarios::Case> windows_cases() {
+  return scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_examination,
+                           scenarios::Call::output_close, scenarios::Call::output_emptying,
+                           scenarios::Call::standard_output_close, scenarios::Call::output_creation});
+}
+
 class WindowsFailures : public testing::TestWithParam<scenarios::Case> {};
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, WindowsFailures,
-                         testing::ValuesIn(scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_examination,
-                                                             scenarios::Call::output_close, scenarios::Call::output_emptying,
-                                                             scenarios::Call::standard_output_close,
-                                                             scenarios::Call::output_creation})),
-                         scenarios::case_name);
+INSTANTIATE_TEST_SUITE_P(Scenarios, WindowsFailures, testing::ValuesIn(windows_cases()), scenarios::case_name);
 
 // Each row's call, found in the stand-ins' log of a run, fails as the row
 // says, with each of its errors that a Windows error stands for. A row's
@@ -176,6 +180,61 @@ TEST_P(WindowsFailures, AsTheTableSays) {
       scenarios::expect_shown(c, error.number, run);
       EXPECT_NE(run.log.find("\tfailed\n"), std::string::npos) << "the call was not made to fail; the log:\n" << run.log;
     }
+  }
+}
+
+// The rows whose run fails before it holds the file it created.
+std::vector<scenarios::Case> created_and_left() {
+  std::vector<scenarios::Case> found;
+  for (const scenarios::Case& c : windows_cases()) {
+    if (c.scenario.left == scenarios::Left::created && !c.scenario.errors.empty()) found.push_back(c);
+  }
+  return found;
+}
+
+class CreatedFileLeft : public testing::TestWithParam<scenarios::Case> {};
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, CreatedFileLeft, testing::ValuesIn(created_and_left()), scenarios::case_name);
+
+// The file a failed run created is left to a second run that opened it
+// meanwhile. The second starts at the row's failing call, once the first has
+// made the file (FAILING_CALL_BESIDE), opens it and waits for its lock, which
+// the stand-ins hold for the first to its exit: it writes only once the first
+// has given the file up, and its status 0 must mean that its whole answer is
+// in the output. A removal after a check that the file is empty would take
+// that answer with it.
+TEST_P(CreatedFileLeft, ToASecondRunThatOpenedIt) {
+  const scenarios::Case& c = GetParam();
+  const Program& p = c.program;
+  const std::string output = scenarios::output_name(c);
+  const harness::Setup setup = scenarios::setup_of(c);
+  const harness::Run alone = harness::run(p.path, p.name, setup);
+  ASSERT_EQ(alone.status, 0) << alone.error;
+  const std::vector<Logged> calls = failing_calls(c, record(p, setup));
+  ASSERT_FALSE(calls.empty()) << "no call that the row fails";
+  for (const Logged& call : calls) {
+    // One error serves: the file's fate does not hang on which.
+    const scenarios::Error* error = nullptr;
+    for (const scenarios::Error& e : c.scenario.errors) {
+      if (error == nullptr && windows_error(call, e.number) != 0) error = &e;
+    }
+    ASSERT_NE(error, nullptr) << "no Windows error stands for the row's errors";
+    SCOPED_TRACE(call.name + " " + std::to_string(call.occurrence) + " failing with " + error->name);
+    harness::Setup beside = failing(setup, &call, windows_error(call, error->number));
+    beside.environment.push_back("FAILING_CALL_BESIDE=" + output);
+    const harness::Run run = harness::run(failing_build(p), p.name, beside);
+    const Logged* second = nullptr;
+    const std::vector<Logged> logged = parse_log(run.log);
+    for (const Logged& line : logged) {
+      if (line.name == "beside") second = &line;
+    }
+    ASSERT_NE(second, nullptr) << "no second run was started; the log:\n" << run.log;
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, scenarios::with_created(c, scenarios::failure_line(c, error->number)) + "\n");
+    EXPECT_EQ(second->result, 0) << "the second run's exit code";
+    EXPECT_TRUE(run.output_exists) << "the second run ended with status 0, and " << output << " is gone";
+    EXPECT_EQ(run.output, alone.output) << "the second run's answer is not whole in " << output;
   }
 }
 
