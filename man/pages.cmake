@@ -1,0 +1,41 @@
+# How a page is made from its source, for the build (man/CMakeLists.txt) and
+# for the test that holds the made pages to their sources (check_pages.cmake).
+#
+# A page's source, man/<program>.1.in, holds the program's own text, and a
+# line @shared_<part>@ wherever a part that the pages share stands: the part
+# is written once, in man/shared/<part>.in, with @program@ for the program's
+# name and @PROGRAM@ for it in capitals. Change the shared file, never its
+# text in one made page: the build makes every page again.
+
+# The shared parts' names, into `result`.
+function(shared_parts shared_folder result)
+  file(GLOB files RELATIVE "${shared_folder}" "${shared_folder}/*.in")
+  list(TRANSFORM files REPLACE "\\.in$" "")
+  list(SORT files)
+  set(${result} "${files}" PARENT_SCOPE)
+endfunction()
+
+# Makes <output> from man/<page>.in (page: brief.1, say) with the shared
+# parts of `man_folder`/shared joined in, and the variables of the caller
+# (PROJECT_VERSION, ROADS_CAPACITY, ...) put in as configure_file does.
+function(make_page man_folder page output)
+  string(REGEX REPLACE "\\.[0-9]$" "" program "${page}")
+  string(TOUPPER "${program}" PROGRAM)
+  set(source "${man_folder}/${page}.in")
+  file(READ "${source}" text)
+  string(REGEX MATCHALL "@shared_[A-Za-z0-9_]*@" wanted "${text}")
+  shared_parts("${man_folder}/shared" parts)
+  foreach(placeholder IN LISTS wanted)
+    string(REGEX REPLACE "^@shared_(.*)@$" "\\1" part "${placeholder}")
+    if(NOT part IN_LIST parts)
+      message(FATAL_ERROR "${source} wants ${placeholder}, but there is no ${man_folder}/shared/${part}.in")
+    endif()
+    set(shared "${man_folder}/shared/${part}.in")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${shared}")
+    file(READ "${shared}" part_text)
+    # The placeholder's own line end stands after the part.
+    string(REGEX REPLACE "\n$" "" part_text "${part_text}")
+    string(CONFIGURE "${part_text}" shared_${part} @ONLY)
+  endforeach()
+  configure_file("${source}" "${output}" @ONLY)
+endfunction()
