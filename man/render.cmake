@@ -11,20 +11,28 @@ cmake_minimum_required(VERSION 3.25)
 set(width 80)
 set(groff "${TOOL_GROFF}" -man -ww -rLL=${width}n -rLT=${width}n)
 
-# The terminal's own rendering, for its warnings and for words broken by
-# hyphenation: there groff ends the line in U+2010 (the hyphen), where a
-# hyphen of the text itself is written as '-'.
-execute_process(
-  COMMAND ${groff} -Tutf8 -P-cbou "${PAGE}"
-  RESULT_VARIABLE status
-  OUTPUT_VARIABLE text
-  ERROR_VARIABLE warnings)
-if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
-  message(FATAL_ERROR "groff -Tutf8 (status ${status}) on ${PAGE}:\n${warnings}")
-endif()
+# The page as groff renders it for `device` without bold or underline, into
+# `text`, and its lines as a list (`;` escaped), into `lines`; a warning fails.
+function(render device text lines)
+  execute_process(
+    COMMAND ${groff} -T${device} -P-cbou "${PAGE}"
+    RESULT_VARIABLE status
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE warnings)
+  if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
+    message(FATAL_ERROR "groff -T${device} (status ${status}) on ${PAGE}:\n${warnings}")
+  endif()
+  string(REPLACE ";" "\\;" escaped "${output}")
+  string(REPLACE "\n" ";" split "${escaped}")
+  set(${text} "${output}" PARENT_SCOPE)
+  set(${lines} "${split}" PARENT_SCOPE)
+endfunction()
+
+# The terminal's own rendering, for words broken by hyphenation: there groff
+# ends the line in U+2010 (the hyphen), where a hyphen of the text itself is
+# written as '-'.
+render(utf8 text lines)
 string(ASCII 226 128 144 hyphen) # U+2010 in UTF-8
-string(REPLACE ";" "\\;" escaped "${text}")
-string(REPLACE "\n" ";" lines "${escaped}")
 set(broken "")
 set(previous "")
 foreach(line IN LISTS lines)
@@ -38,17 +46,8 @@ if(NOT broken STREQUAL "")
     "on again after an example, unless the register HY is 0):\n${broken}")
 endif()
 
-# Plain ASCII without bold or underline, one byte a column, for the widths.
-execute_process(
-  COMMAND ${groff} -Tascii -P-cbou "${PAGE}"
-  RESULT_VARIABLE status
-  OUTPUT_VARIABLE text
-  ERROR_VARIABLE warnings)
-if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
-  message(FATAL_ERROR "groff -Tascii (status ${status}) on ${PAGE}:\n${warnings}")
-endif()
-string(REPLACE ";" "\\;" escaped "${text}")
-string(REPLACE "\n" ";" lines "${escaped}")
+# Plain ASCII, one byte a column, for the widths.
+render(ascii text lines)
 set(wide "")
 foreach(line IN LISTS lines)
   string(LENGTH "${line}" length)
