@@ -9,6 +9,7 @@
 #include "roads.h"
 #include "steps.h"
 #include "system.h"
+#include "tables.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ int answer() {
   namespace os = roads::os;
   int output = -1;
   if (const int status = roads::steps::start(output)) return status;
+  // Once the output is held, so that a failure leaves it empty.
+  if (const int error = tables::map()) return system_error("cannot map", "its tables", error);
 
   int input = -1;
   if (const int error = os::open_input(roads::input_name, input)) {
