@@ -18,9 +18,9 @@ namespace {
 constexpr std::size_t huge_page = std::size_t{2} << 20;
 // Whole 2 MiB pages, so that the last table's page is not shared with other data.
 constexpr std::size_t block_bytes = (count * entries * sizeof(std::int32_t) + huge_page - 1) / huge_page * huge_page;
-// One page more than the block, so that an aligned block fits wherever the
-// system puts the mapping; the part before the aligned start is never
-// touched and costs no memory.
+// Where the system does not put the block on a 2 MiB boundary, one page
+// more, so that an aligned block fits; the part before the aligned start is
+// never touched and costs no memory.
 constexpr std::size_t mapped_bytes = block_bytes + huge_page;
 
 std::int32_t* block = nullptr;
@@ -33,7 +33,17 @@ void* map_pages(int& error) {
   if (pages == nullptr) error = ENOMEM;
   return pages;
 #else
-  void* pages = ::mmap(nullptr, mapped_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Recent 64-bit Linux kernels put a mapping of whole 2 MiB pages on a
+  // 2 MiB boundary: there the block alone is mapped, which takes the least
+  // address space; elsewhere it is mapped again with the page more.
+  void* pages = ::mmap(nullptr, block_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) {
+    error = errno;
+    return nullptr;
+  }
+  if (reinterpret_cast<std::uintptr_t>(pages) % huge_page == 0) return pages;
+  (void)::munmap(pages, block_bytes);
+  pages = ::mmap(nullptr, mapped_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (pages != MAP_FAILED) return pages;
   error = errno;
   return nullptr;
