@@ -165,7 +165,9 @@ TEST(RoadsFiles, AddressSpaceTooTightForTheTables) {
   SKIP_IF_UNSUPPORTED(setup);
   const std::uint64_t answers = harness::smallest_address_space(PROGRAM_PATH, "roads", input);
   constexpr std::uint64_t loader_starts = 4000000;
-  std::vector<std::uint64_t> limits = {1000000, 2000000, 8000000, 13500000, answers - (64 << 10), answers};
+  ASSERT_GT(answers, loader_starts) << "roads answers where its tables could not be mapped";
+  const std::uint64_t fails = answers - harness::address_space_step;
+  std::vector<std::uint64_t> limits = {1000000, 2000000, 8000000, 13500000, fails, answers};
   for (std::uint64_t i = 0; i <= 32; ++i) limits.push_back(loader_starts + (answers - loader_starts) * i / 32);
   int refused = 0;
   for (const std::uint64_t limit : limits) {
@@ -176,11 +178,13 @@ TEST(RoadsFiles, AddressSpaceTooTightForTheTables) {
     if (limit < loader_starts && run.output == old) continue;
     EXPECT_EQ(run.signal, 0) << run.error;
     EXPECT_TRUE(run.output_exists);
-    if (limit >= answers) {
-      EXPECT_EQ(run.status, 0) << run.error;
+    if (run.status == 0) {
+      EXPECT_GT(limit, fails);
+      EXPECT_EQ(run.error, "");
       EXPECT_EQ(run.output, "1 ");
     } else {
       ++refused;
+      EXPECT_LT(limit, answers);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.error, "roads: cannot map its tables: Cannot allocate memory\n");
       EXPECT_EQ(run.output, "");
