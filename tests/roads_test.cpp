@@ -104,6 +104,7 @@ const std::vector<Case> cases = {
     {"m above the capacity", "2\n\n" + above + " 0\n", "", 1, refusal(3, "m = " + above + " is above the capacity of " + capacity)},
     {"second town outside", "4 2 0\n1 2 1\n3 7 0\n", "", 1, refusal(3, "town 7 is outside 1..4")},
     {"first town 0", "4 1 0\n0 2 1\n", "", 1, refusal(2, "town 0 is outside 1..4")},
+    {"second town outside in the first road", "4 1 0\n1 7 1\n", "", 1, refusal(2, "town 7 is outside 1..4")},
     {"town outside in a road no pass reaches", "2 2 0\n1 2 0\n1 5 1\n", "", 1, refusal(3, "town 5 is outside 1..2")},
     {"town line counted in a spread road", "3 1 0\n1\n\n7 0\n", "", 1, refusal(4, "town 7 is outside 1..3")},
     {"no towns at all", "0 1 0\n1 2 0\n", "", 1, refusal(2, "town 1 is named, but n = 0 leaves no towns")},

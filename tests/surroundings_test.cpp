@@ -705,6 +705,7 @@ TEST_P(Surroundings, CommandLine) {
       {{"--"}, 1, "", name + ": unrecognized option '--'\n" + try_help},
       {{"-"}, 1, "", name + ": unrecognized option '-'\n" + try_help},
       {{"input.txt"}, 1, "", name + ": extra operand 'input.txt'\n" + try_help},
+      {{"x"}, 1, "", name + ": extra operand 'x'\n" + try_help},
       {{""}, 1, "", name + ": extra operand ''\n" + try_help},
       {{"input.txt", "--help"}, 1, "", name + ": extra operand 'input.txt'\n" + try_help},
       {{"-x", "--version"}, 1, "", name + ": unrecognized option '-x'\n" + try_help},
