@@ -1,8 +1,9 @@
-# Helpers shared by bench/run and bench/scale; sourced, not run.
+# Helpers shared by bench/run, bench/scale, bench/compare and bench/cross;
+# sourced, not run.
 
 # The environment the figures are measured in. A program's start-up executes
-# about 500 instructions more for every variable it starts with, and its
-# times move with them, so the scripts measure in a fixed, bare environment:
+# more instructions for every variable it starts with (bench/README.md has a
+# measurement), and its times move with them, so the scripts measure in a fixed, bare environment:
 # env -i with these variables alone (BENCH_BARE marks a script that already
 # runs in it), and the shell's PWD, OLDPWD and SHLVL kept from the programs.
 bench_environment=(PATH=/usr/local/bin:/usr/bin:/bin LC_ALL=C BENCH_BARE=1)
@@ -12,15 +13,19 @@ bare_environment() {  # bare_environment <script> [argument...]: re-runs the scr
   fi
   export -n PWD OLDPWD SHLVL
 }
-# How the figures were made, for the line that names the machine: the
-# command, the environment and the commit measured.
-how_measured() {  # how_measured <command>
+# The commit measured, for the line that names the machine.
+measured_commit() {
   local commit="an unknown commit"
   if command -v git >/dev/null && git -C "$root" rev-parse --short HEAD >/dev/null 2>&1; then
     commit="commit $(git -C "$root" rev-parse --short HEAD)"
     [ -z "$(git -C "$root" status --porcelain --untracked-files=no)" ] || commit="$commit with local changes"
   fi
-  echo "\`$1\` at $commit, in \`env -i ${bench_environment[*]}\`"
+  echo "$commit"
+}
+# How the figures were made, for the line that names the machine: the
+# command, the commit measured and the bare environment.
+how_measured() {  # how_measured <command>
+  echo "\`$1\` at $(measured_commit), in \`env -i ${bench_environment[*]}\`"
 }
 
 # Installs a Debian package when its command is missing. Uses sudo only when

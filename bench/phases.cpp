@@ -11,10 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "passes.h"
 #include "read.h"
+#include "tables.h"
 
 namespace {
 
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
   if (argc > 2 || runs < 2) {
     std::fprintf(stderr, "usage: phases [runs, 2 or more]\n");
     return 2;
+  }
+  if (const int error = tables::map()) {
+    std::fprintf(stderr, "phases: cannot map the tables: %s\n", std::strerror(error));
+    return 1;
   }
   const int fd = ::open("roads.in", O_RDONLY);
   if (fd < 0) {

@@ -75,6 +75,13 @@ int print(const char* text) {
 
 bool same(const os::FileId& a, const os::FileId& b) { return a.device == b.device && a.index == b.index; }
 
+// Whether the two texts are the same, as strcmp would say, which the run
+// need not name from the C library for two comparisons.
+bool same_text(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
 }  // namespace
 
 int fail(const char* format, ...) {
@@ -100,8 +107,8 @@ int system_error(const char* what, const char* name, int error) {
 int same_file() { return fail("%s and %s are the same file", input_name, output_name); }
 
 int answer_argument(const char* argument, const char* usage) {
-  if (std::strcmp(argument, "--help") == 0) return print(usage);
-  if (std::strcmp(argument, "--version") == 0) return print("brief (batchtools) " BATCHTOOLS_VERSION "\n");
+  if (same_text(argument, "--help")) return print(usage);
+  if (same_text(argument, "--version")) return print("brief (batchtools) " BATCHTOOLS_VERSION "\n");
   line.add("brief: ");
   line.add(argument[0] == '-' ? "unrecognized option '" : "extra operand '");
   line.add(argument);

@@ -1,13 +1,4 @@
 # What a Windows build needs beyond the programs' own flags (programs.cmake).
-#
-# roads' six tables are static data, which a Windows program may hold only
-# up to 2 GiB of: ROADS_CAPACITY is held to what fits.
-set(ROADS_WINDOWS_CAPACITY 89000000)
-if(ROADS_CAPACITY GREATER ROADS_WINDOWS_CAPACITY)
-  message(FATAL_ERROR "ROADS_CAPACITY=${ROADS_CAPACITY} does not fit a Windows program: roads' six tables of "
-    "4-byte entries are static data, which Windows limits to 2 GiB; the largest capacity for Windows is "
-    "${ROADS_WINDOWS_CAPACITY}")
-endif()
 
 # Built on another system, the tests run under Wine, with a Wine prefix in
 # the build folder (see tools/wine-run). The emulator is one program, a

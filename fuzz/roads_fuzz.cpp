@@ -45,6 +45,12 @@ std::int32_t root(std::int32_t x) {
 
 }  // namespace
 
+// The core's tables, mapped once before the first input, as roads maps them as it starts.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  require(tables::map() == 0);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static roads::Source source;
   static roads::Sink sink;

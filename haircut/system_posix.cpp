@@ -14,7 +14,7 @@
 // the dynamic loader looks each one up at every start: a path is opened and
 // looked up relative to the current folder with openat and fstatat, a
 // signal's action is set with sigaction alone, and paths are copied and
-// searched with memcpy, strlen and loops of the layer's own.
+// searched and compared with memcpy, strlen and loops of the layer's own.
 
 namespace haircut::os {
 namespace {
@@ -161,6 +161,12 @@ void catch_unless_ignored(int signal, const struct sigaction& action) {
 
 constexpr int output_flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
 
+// Whether the two texts are the same.
+bool same_text(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
 // The last slash in `path`, or nullptr where it has none.
 const char* last_slash(const char* path) {
   const char* slash = nullptr;
@@ -257,7 +263,7 @@ int ends_at_input(const char* input, bool& same, bool& about_input) {
   if (error != 0) return error == ENOENT ? 0 : error;
   about_input = false;
   // output_base points into output_end, which split_path does not change.
-  same = std::strcmp(input_base, output_base) == 0 && input_folder.st_dev == output_folder.st_dev &&
+  same = same_text(input_base, output_base) && input_folder.st_dev == output_folder.st_dev &&
          input_folder.st_ino == output_folder.st_ino;
   return 0;
 }
@@ -300,7 +306,7 @@ int open_standard_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free number: this one, as those below it are open.
-    const int opened = ::openat(AT_FDCWD, null_device, fd == 0 ? O_RDONLY : O_WRONLY);
+    const int opened = fd == 0 ? ::openat(AT_FDCWD, null_device, O_RDONLY) : ::openat(AT_FDCWD, null_device, O_WRONLY);
     if (opened < 0) return errno;
     if (opened != fd) {
       ::close(opened);
@@ -348,7 +354,7 @@ int open_output(const char* name, const char* input, int& fd, bool& is_input) {
   const int output_chain = follow_links(name, output_end);
   const int input_chain = follow_links(input, input_end);
   if ((output_chain == 0 || output_chain == EEXIST) && (input_chain == 0 || input_chain == EEXIST) &&
-      std::strcmp(output_end, input_end) == 0) {
+      same_text(output_end, input_end)) {
     is_input = true;
     return 0;
   }

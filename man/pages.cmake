@@ -17,10 +17,22 @@ endfunction()
 
 # Makes <output> from man/<page>.in (page: brief.1, say) with the shared
 # parts of `man_folder`/shared joined in, and the variables of the caller
-# (PROJECT_VERSION, ROADS_CAPACITY, ...) put in as configure_file does.
+# (PROJECT_VERSION, ROADS_CAPACITY) put in as configure_file does, with the
+# least address space the program starts and answers its sample in
+# (STARTS_FROM, ANSWERS_FROM), from CONVENTIONS.md's table, where they were
+# measured.
 function(make_page man_folder page output)
   string(REGEX REPLACE "\\.[0-9]$" "" program "${page}")
   string(TOUPPER "${program}" PROGRAM)
+  get_filename_component(conventions "${man_folder}/../CONVENTIONS.md" ABSOLUTE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${conventions}")
+  file(STRINGS "${conventions}" least_rows REGEX "^\\| ${program} \\| [0-9.]+ MB \\| [0-9.]+ MB \\|$")
+  if(NOT least_rows MATCHES "^\\| ${program} \\| ([0-9.]+ MB) \\| ([0-9.]+ MB) \\|$")
+    message(FATAL_ERROR "CONVENTIONS.md has no row '| ${program} | <MB> | <MB> |' of the least address space for ${page}")
+  endif()
+  # With an unbreakable space between the number and its unit.
+  string(REPLACE " " "\\~" STARTS_FROM "${CMAKE_MATCH_1}")
+  string(REPLACE " " "\\~" ANSWERS_FROM "${CMAKE_MATCH_2}")
   set(source "${man_folder}/${page}.in")
   file(READ "${source}" text)
   string(REGEX MATCHALL "@shared_[A-Za-z0-9_]*@" wanted "${text}")

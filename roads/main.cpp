@@ -9,6 +9,7 @@
 #include "roads.h"
 #include "steps.h"
 #include "system.h"
+#include "tables.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ int answer() {
   namespace os = roads::os;
   roads::steps::Files files;
   if (const int status = roads::steps::start(files)) return status;
+  // Once the output is held, so that a failure leaves it empty.
+  if (const int error = tables::map()) return system_error("cannot map", "its tables", error);
   const int input = files.input, output = files.output;
   if (const int error = files.input_error) {
     if (error != ENOENT) return system_error("cannot open", roads::input_name, error);

@@ -19,8 +19,14 @@ inline constexpr std::size_t entries = std::size_t{capacity} + 1;
 
 enum Table { parent, rank, first_town, second_town, road_type, taken_flag, count };
 
-// The first entry of a table. The six lie one after another in one global
-// block that starts on a 2 MiB boundary.
+// Maps the block that holds the six tables, one after another from a 2 MiB
+// boundary, zero-filled: 0, or the errno value that says why the system
+// would not. Called once, as the run starts, so that a run that has started
+// asks for no memory, and a tight address space ends it with a line of its
+// own rather than as it loads; later calls do nothing.
+int map();
+
+// The first entry of a table, once the block is mapped.
 std::int32_t* start(Table table);
 
 // Asks the system to back the block with 2 MiB pages when the tables will be

@@ -33,11 +33,10 @@ std::string old_output_bytes(const Output& output) {
 }
 
 std::uint64_t smallest_address_space(const std::string& program, const std::string& name, const std::string& input) {
-  constexpr std::uint64_t step = 64 << 10;
   std::uint64_t fails = 0, works = std::uint64_t{1} << 30;
   Setup setup;
   setup.input = input;
-  while (works - fails > step) {
+  while (works - fails > address_space_step) {
     setup.limits.address_space = (fails + works) / 2;
     if (run(program, name, setup).status == 0) {
       works = setup.limits.address_space;

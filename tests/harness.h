@@ -348,8 +348,10 @@ Run run_stopped_from_console(const std::string& program, const std::string& name
                              bool& sent);
 #endif
 
-// The smallest address-space limit, to 64 KiB, under which `program` answers
-// `input` with status 0.
+// The smallest address-space limit, to `address_space_step`, under which
+// `program` answers `input` with status 0: it fails under the limit one step
+// below.
+constexpr std::uint64_t address_space_step = 64 << 10;
 std::uint64_t smallest_address_space(const std::string& program, const std::string& name, const std::string& input);
 
 // One row of a table of black-box cases: the exact input bytes and what the

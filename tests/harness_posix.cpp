@@ -649,6 +649,36 @@ void write_fifo_in_pieces(int fd, const std::string& bytes, const std::vector<st
   }
 }
 
+// Every line a program says on standard error is appended to the file that
+// HARNESS_ERROR_LINES names, when it is set, and the name of every test that
+// skipped to that name with ".skipped" after it: the lines the whole suite
+// saw, to which docs.quoted_lines holds the lines the documents quote. One
+// write each, to a file opened for appending, so that tests running at once
+// do not mix their lines.
+void append_to(const std::string& path, std::string text) {
+  if (text.empty()) return;
+  if (text.back() != '\n') text += '\n';
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  check(fd >= 0, "open " + path);
+  const ssize_t written = ::write(fd, text.data(), text.size());
+  const bool whole = written == static_cast<ssize_t>(text.size());
+  check(::close(fd) == 0 && whole, "append to " + path);
+}
+
+const char* error_lines_path() { return std::getenv("HARNESS_ERROR_LINES"); }
+
+struct SkipRecorder : testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo& test) override {
+    if (test.result()->Skipped()) append_to(std::string(error_lines_path()) + ".skipped",
+                                            std::string(test.test_suite_name()) + "." + test.name());
+  }
+};
+// gtest_main starts the tests after every static object is made.
+[[maybe_unused]] const bool skips_recorded = [] {
+  if (error_lines_path() != nullptr) testing::UnitTest::GetInstance()->listeners().Append(new SkipRecorder);
+  return true;
+}();
+
 // An input that the setup extended is not read back.
 void collect(const Folder& folder, const std::string& name, const std::string& tag, Run& result, bool read_input = true) {
   const std::string out_path = folder.work + "/" + name + ".out";
@@ -663,6 +693,7 @@ void collect(const Folder& folder, const std::string& name, const std::string& t
   result.input_exists = ::lstat(in_path.c_str(), &st) == 0;
   if (read_input && result.input_exists && S_ISREG(st.st_mode)) result.input = read_file(in_path);
   result.error = read_file(folder.root + "/" + tag + ".stderr");
+  if (error_lines_path() != nullptr) append_to(error_lines_path(), result.error);
   result.standard_output = read_file(folder.root + "/" + tag + ".stdout");
   result.log = read_file(folder.root + "/" + tag + ".log");
   list_entries(folder.work, "", result.entries);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <numeric>
 #include <random>
@@ -18,6 +20,15 @@ namespace {
 
 using namespace std::string_literals;
 using harness::Case;
+
+// The core's tables, mapped before any test as roads maps them as it starts.
+[[maybe_unused]] const bool tables_mapped = [] {
+  if (const int error = tables::map()) {
+    std::fprintf(stderr, "roads_test: cannot map the tables: %s\n", std::strerror(error));
+    std::abort();
+  }
+  return true;
+}();
 
 const std::string minus_one = "-1\r\n";
 const std::string capacity = std::to_string(roads::capacity);
@@ -93,6 +104,7 @@ const std::vector<Case> cases = {
     {"m above the capacity", "2\n\n" + above + " 0\n", "", 1, refusal(3, "m = " + above + " is above the capacity of " + capacity)},
     {"second town outside", "4 2 0\n1 2 1\n3 7 0\n", "", 1, refusal(3, "town 7 is outside 1..4")},
     {"first town 0", "4 1 0\n0 2 1\n", "", 1, refusal(2, "town 0 is outside 1..4")},
+    {"second town outside in the first road", "4 1 0\n1 7 1\n", "", 1, refusal(2, "town 7 is outside 1..4")},
     {"town outside in a road no pass reaches", "2 2 0\n1 2 0\n1 5 1\n", "", 1, refusal(3, "town 5 is outside 1..2")},
     {"town line counted in a spread road", "3 1 0\n1\n\n7 0\n", "", 1, refusal(4, "town 7 is outside 1..3")},
     {"no towns at all", "0 1 0\n1 2 0\n", "", 1, refusal(2, "town 1 is named, but n = 0 leaves no towns")},
@@ -138,6 +150,48 @@ TEST(RoadsFiles, OutputFailures) {
 TEST(RoadsFiles, WriteFailures) {
   harness::expect_write_failures(PROGRAM_PATH, "roads", "2 1 0\n1 2 0\n");
   harness::expect_write_failures(PROGRAM_PATH, "roads", "2 0 0\n");
+}
+
+// Under an address space too tight for its tables, a run that started maps
+// none, says so in its line and leaves the output it holds empty: never a
+// signal as it loads. From 4 MB on the loader starts roads; below, the
+// system may refuse to, and the old output is left as it was.
+TEST(RoadsFiles, AddressSpaceTooTightForTheTables) {
+  if (harness::address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than any limit leaves";
+  const std::string input = "2 1 0\n1 2 0\n", old = "an old answer\n";
+  harness::Setup setup;
+  setup.input = input;
+  setup.output = harness::OldOutput{old};
+  setup.limits.address_space = 1;
+  SKIP_IF_UNSUPPORTED(setup);
+  const std::uint64_t answers = harness::smallest_address_space(PROGRAM_PATH, "roads", input);
+  constexpr std::uint64_t loader_starts = 4000000;
+  ASSERT_GT(answers, loader_starts) << "roads answers where its tables could not be mapped";
+  const std::uint64_t fails = answers - harness::address_space_step;
+  std::vector<std::uint64_t> limits = {1000000, 2000000, 8000000, 13500000, fails, answers};
+  for (std::uint64_t i = 0; i <= 32; ++i) limits.push_back(loader_starts + (answers - loader_starts) * i / 32);
+  int refused = 0;
+  for (const std::uint64_t limit : limits) {
+    SCOPED_TRACE("address-space limit " + std::to_string(limit) + " bytes, roads answers from " + std::to_string(answers));
+    setup.limits.address_space = limit;
+    const harness::Run run = harness::run(PROGRAM_PATH, "roads", setup);
+    EXPECT_FALSE(run.timed_out);
+    if (limit < loader_starts && run.output == old) continue;
+    EXPECT_EQ(run.signal, 0) << run.error;
+    EXPECT_TRUE(run.output_exists);
+    if (run.status == 0) {
+      EXPECT_GT(limit, fails);
+      EXPECT_EQ(run.error, "");
+      EXPECT_EQ(run.output, "1 ");
+    } else {
+      ++refused;
+      EXPECT_LT(limit, answers);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.error, "roads: cannot map its tables: Cannot allocate memory\n");
+      EXPECT_EQ(run.output, "");
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 // A gigabyte of zero bytes after the last road is never read.

@@ -66,6 +66,9 @@ struct Program {
   std::string after_reason;               // and after it
   std::string help;
   std::string refused_input, refused_line;  // an input it refuses, and the line that says so
+  // The line of a run that started under an address space too tight for the
+  // memory it maps as it starts (roads' tables), empty for a program that maps none.
+  std::string cannot_map;
 };
 
 std::string usage(const std::string& name) {
@@ -90,7 +93,7 @@ std::vector<Program> programs() {
          return answer;
        },
        "brief: cannot open brief.in: ", "; input limit violated: 1 <= l && l <= 10000", usage("brief"), "0\nabc\n",
-       "brief: brief.in: input limit violated: 1 <= l && l <= 10000"},
+       "brief: brief.in: input limit violated: 1 <= l && l <= 10000", ""},
       {"haircut", HAIRCUT_PATH, "10 3\n", "3 1 1 1 1 2 2 2 3 3\r\n",
        []() -> const std::string& {
          static const std::string input = "100000 100000\n";
@@ -105,7 +108,7 @@ std::vector<Program> programs() {
          return answer;
        },
        "haircut: cannot open haircut.in: ", "; input limit violated: 2 <= n && n <= 100000", usage("haircut"), "1 1\n",
-       "haircut: haircut.in: input limit violated: 2 <= n && n <= 100000"},
+       "haircut: haircut.in: input limit violated: 2 <= n && n <= 100000", ""},
       {"roads", ROADS_PATH, "3 1 0\n2 3 0\n", "-1\r\n",
        []() -> const std::string& {
          static const std::string input = roads_chain(roads_towns);
@@ -115,7 +118,8 @@ std::vector<Program> programs() {
          static const std::string answer = roads_chain_answer(roads_towns);
          return answer;
        },
-       "roads: cannot open roads.in: ", "", usage("roads"), "x\n", "roads: roads.in:1: \"x\" is not a number"},
+       "roads: cannot open roads.in: ", "", usage("roads"), "x\n", "roads: roads.in:1: \"x\" is not a number",
+       "roads: cannot map its tables: Cannot allocate memory"},
   };
 }
 
@@ -195,7 +199,9 @@ TEST_P(Surroundings, LargeInputInTheSmallInputsAddressSpace) {
 
 // At every address-space limit from just below the smallest one the small
 // input runs in, a run that starts (and so creates its output) answers: a
-// run asks for no memory, so none can run out. Below the limits it starts
+// run asks for no memory once it has started, so none can run out. Below
+// that limit roads' run says that it cannot map its tables, which it maps
+// as it starts, and leaves its output empty; below the limits it starts
 // under, the system refuses to load it.
 TEST_P(Surroundings, EveryAddressSpaceLimitItStartsUnder) {
   if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than any limit leaves";
@@ -216,6 +222,11 @@ TEST_P(Surroundings, EveryAddressSpaceLimitItStartsUnder) {
     ++started;
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.signal, 0) << run.error;
+    if (!p.cannot_map.empty() && run.status == 1) {
+      expect_failure(run, p.cannot_map);
+      EXPECT_LT(limit, answers);
+      continue;
+    }
     EXPECT_EQ(run.status, 0) << run.error;
     EXPECT_EQ(run.output, p.small_answer);
   }
@@ -694,6 +705,7 @@ TEST_P(Surroundings, CommandLine) {
       {{"--"}, 1, "", name + ": unrecognized option '--'\n" + try_help},
       {{"-"}, 1, "", name + ": unrecognized option '-'\n" + try_help},
       {{"input.txt"}, 1, "", name + ": extra operand 'input.txt'\n" + try_help},
+      {{"x"}, 1, "", name + ": extra operand 'x'\n" + try_help},
       {{""}, 1, "", name + ": extra operand ''\n" + try_help},
       {{"input.txt", "--help"}, 1, "", name + ": extra operand 'input.txt'\n" + try_help},
       {{"-x", "--version"}, 1, "", name + ": unrecognized option '-x'\n" + try_help},
