@@ -32,6 +32,32 @@
 
 option(HARDENING "Build the programs with Debian's hardening flags" ON)
 
+# roads keeps fixed tables of this many towns and roads; every target that
+# compiles roads' sources gets the value from roads' core (roads_core), which
+# carries it as a definition.
+set(ROADS_CAPACITY 400000 CACHE STRING "Towns and roads that roads' tables hold (1 to 100000000)")
+# A second capacity that the suite tests roads at, with a roads of its own
+# built for the tests alone (see roads/CMakeLists.txt); the package holds the
+# one of ROADS_CAPACITY.
+set(ROADS_SECOND_CAPACITY "" CACHE STRING "A second capacity that roads' tests run at, empty for none")
+foreach(setting ROADS_CAPACITY ROADS_SECOND_CAPACITY)
+  if(setting STREQUAL "ROADS_SECOND_CAPACITY" AND ROADS_SECOND_CAPACITY STREQUAL "")
+    continue()
+  endif()
+  set(value "${${setting}}")
+  if(NOT value MATCHES "^[1-9][0-9]*$" OR value GREATER 100000000)
+    message(FATAL_ERROR "${setting} must be a whole number from 1 to 100000000, not '${value}'")
+  endif()
+  # The six tables of 4-byte entries lie in one block, which on a 32-bit
+  # target must stay below 2 GiB, the largest object its address space may
+  # hold: 80000000 entries take 1.92 GB.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND value GREATER 80000000)
+    math(EXPR table_megabytes "${value} * 24 / 1000000")
+    message(FATAL_ERROR "${setting}=${value} does not fit a 32-bit target: roads' tables would take "
+      "${table_megabytes} MB, and a 32-bit program holds them only up to 80000000 entries (1.92 GB)")
+  endif()
+endforeach()
+
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
 
@@ -118,22 +144,60 @@ function(program_flags target)
   target_link_options(${target} PRIVATE ${link_options})
 endfunction()
 
-# failing_calls_build(<program> <source>...): the program again, for the
-# Windows failure tests alone and never installed, as
-# failing-calls/<program>.exe: its Windows calls go through the stand-ins of
-# tests/failing_calls_windows.h, which the tests make fail. Built with the
-# program's flags (program_flags); nothing on other systems, or without the
-# tests. The target, <program>_failing_calls, gets the program's own compile
-# definitions from the caller.
-function(failing_calls_build program)
-  if(NOT WIN32 OR NOT BUILD_TESTING)
-    return()
+include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/../tools/layers.cmake)
+
+# add_batch_program(<name> CORE <source>... [DEFINITIONS <definition>...]
+#                   [AS <target> IN <folder>])
+# The program <name> from the folder of the caller: main.cpp, the core's
+# sources, and the copies of brief's files that tools/layers.cmake's table
+# gives it, the system layer the target's. Makes:
+# - <name>_core, an interface library of the core's sources (with the
+#   table's files of the core), their folder and the DEFINITIONS: what the
+#   tests, fuzzers and bench link, each compiling the core with its own
+#   flags (the fuzzers' instrument it);
+# - <name>, the program, with program_flags, installed;
+# - on Windows with the tests, <name>_failing_calls: the program again as
+#   failing-calls/<name>.exe, never installed, whose Windows calls go through
+#   the stand-ins of tests/failing_calls_windows.h, which the tests make fail.
+# With AS, the program is <target> (its core <target>_core), built for the
+# tests alone as <folder>/<name>: never installed, and with no twin.
+function(add_batch_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "AS;IN" "CORE;DEFINITIONS")
+  set(target ${name})
+  if(arg_AS)
+    set(target ${arg_AS})
   endif()
-  add_executable(${program}_failing_calls ${ARGN})
-  target_compile_definitions(${program}_failing_calls PRIVATE BATCHTOOLS_FAILING_CALLS)
-  target_include_directories(${program}_failing_calls PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  set_target_properties(${program}_failing_calls PROPERTIES
-    OUTPUT_NAME ${program}
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/failing-calls)
-  program_flags(${program}_failing_calls)
+  layer_sources(${name} core layer_core)
+  layer_sources(${name} main layer_main)
+  set(core ${arg_CORE} ${layer_core})
+  list(TRANSFORM core PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_library(${target}_core INTERFACE)
+  target_sources(${target}_core INTERFACE ${core})
+  target_include_directories(${target}_core INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${target}_core INTERFACE ${arg_DEFINITIONS})
+
+  set(twins ${target})
+  if(NOT arg_AS AND WIN32 AND BUILD_TESTING)
+    list(APPEND twins ${target}_failing_calls)
+  endif()
+  foreach(twin IN LISTS twins)
+    add_executable(${twin} main.cpp ${layer_main})
+    target_link_libraries(${twin} PRIVATE ${target}_core)
+    program_flags(${twin})
+  endforeach()
+  if(arg_AS)
+    set_target_properties(${target} PROPERTIES
+      OUTPUT_NAME ${name}
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${arg_IN})
+  else()
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+  if(TARGET ${target}_failing_calls)
+    target_compile_definitions(${target}_failing_calls PRIVATE BATCHTOOLS_FAILING_CALLS)
+    target_include_directories(${target}_failing_calls PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    set_target_properties(${target}_failing_calls PROPERTIES
+      OUTPUT_NAME ${name}
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/failing-calls)
+  endif()
 endfunction()
