@@ -143,20 +143,18 @@ if(key STREQUAL "01-01-2800")
     string(APPEND key "-soft")
   endif()
 endif()
-set(elf_architectures
-  "02-01-3e00=amd64" "01-01-0300=i386" "02-01-b700=arm64" "02-02-1600=s390x"
-  "01-01-2800-hard=armhf" "01-01-2800-soft=armel" "02-01-0800=mips64el" "01-01-0800=mipsel"
-  "02-01-1500=ppc64el" "02-02-1500=ppc64" "02-01-f300=riscv64" "02-01-0201=loong64")
+include(${CMAKE_CURRENT_LIST_DIR}/../targets.cmake)
+read_targets()
 set(expected "")
-foreach(entry IN LISTS elf_architectures)
-  if(entry MATCHES "^${key}=(.*)$")
-    set(expected "${CMAKE_MATCH_1}")
+foreach(name IN LISTS targets_names)
+  if(targets_${name}_elf STREQUAL key)
+    set(expected "${targets_${name}_debian}")
   endif()
 endforeach()
 # A machine missing from the table fails rather than passes unchecked: a new
 # target adds its row.
 if(expected STREQUAL "")
-  string(APPEND failures "the programs' ELF header (${key}) is of no machine in this test's table\n")
+  string(APPEND failures "the programs' ELF header (${key}) is of no machine in cmake/targets.txt\n")
 elseif(NOT Architecture STREQUAL expected)
   string(APPEND failures "Architecture is '${Architecture}', but the programs are built for ${expected}\n")
 endif()

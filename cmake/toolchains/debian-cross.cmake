@@ -1,9 +1,9 @@
-# Shared by the toolchain files beside it: a cross build with one of Debian's
-# GCC cross compilers (g++-<triplet>), whose C library and libstdc++ for the
-# target lie in /usr/<triplet>. The including file sets CROSS_TRIPLET,
-# CMAKE_SYSTEM_PROCESSOR and CROSS_DEBIAN_ARCHITECTURE, and either CROSS_QEMU
-# (the qemu-user program that runs the target's code) or CROSS_LOADER ON (the
-# target's own dynamic loader runs it on this processor).
+# A cross build with one of Debian's GCC cross compilers (g++-<triplet>),
+# whose C library and libstdc++ for the target lie in /usr/<triplet>. The
+# including cross.cmake sets CROSS_TRIPLET, CMAKE_SYSTEM_PROCESSOR and
+# CROSS_DEBIAN_ARCHITECTURE, and either CROSS_QEMU (the qemu-user program that
+# runs the target's code) or CROSS_LOADER ON (the target's own dynamic loader
+# runs it on this processor).
 
 set(CMAKE_SYSTEM_NAME Linux)
 

@@ -1,11 +1,11 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 GCC, the variant
 # with POSIX threads (g++-mingw-w64-x86-64-posix), whose libstdc++ has
-# std::thread for the tests. Under Linux the suite runs under Wine (see
-# cmake/windows.cmake).
+# std::thread for the tests; included by cross.cmake, which sets the triplet
+# and processor from cmake/targets.txt. Under Linux the suite runs under Wine
+# (see cmake/windows.cmake).
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
-set(MINGW_TRIPLE x86_64-w64-mingw32 CACHE STRING "The MinGW-w64 target triple")
+set(MINGW_TRIPLE ${CROSS_TRIPLET} CACHE STRING "The MinGW-w64 target triple")
 set(CMAKE_C_COMPILER ${MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)

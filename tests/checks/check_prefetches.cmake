@@ -1,9 +1,8 @@
 # cmake -D TOOL_OBJDUMP=<objdump> -D PROGRAM=<roads> -D INSTRUCTIONS=<regex>
 #   -P check_prefetches.cmake
 # Fails unless the program's code holds prefetch instructions, whose names
-# match INSTRUCTIONS (the target's: prefetch* on x86, prfm on arm64, pld on
-# arm, pfd on s390x, dcbt* on POWER, pref on MIPS), as the target's objdump
-# shows them. roads' passes
+# match INSTRUCTIONS (the target's, from cmake/targets.txt), as the target's
+# objdump shows them. roads' passes
 # prefetch the forest's entries ahead of their finds, and the prefetches are
 # easily lost without a word: GCC drops every call to a function that does
 # nothing but prefetch, taking it for one without effect.

@@ -1,6 +1,0 @@
-# arm64 with Debian's g++-aarch64-linux-gnu, run under qemu-user.
-set(CROSS_TRIPLET aarch64-linux-gnu)
-set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CROSS_DEBIAN_ARCHITECTURE arm64)
-set(CROSS_QEMU qemu-aarch64)
-include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

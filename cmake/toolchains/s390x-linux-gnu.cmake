@@ -1,6 +1,0 @@
-# s390x (big-endian) with Debian's g++-s390x-linux-gnu, run under qemu-user.
-set(CROSS_TRIPLET s390x-linux-gnu)
-set(CMAKE_SYSTEM_PROCESSOR s390x)
-set(CROSS_DEBIAN_ARCHITECTURE s390x)
-set(CROSS_QEMU qemu-s390x)
-include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
