@@ -57,25 +57,6 @@ void expect_case(const std::string& program, const std::string& name, const Case
   EXPECT_EQ(result.output, c.output);
 }
 
-void expect_output_failures(const std::string& program, const std::string& name, const std::string& input) {
-  Setup setup;
-  setup.input = input;
-  setup.output = OutputSlot::directory;
-  Run result = run(program, name, setup);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.error, name + ": cannot create " + name + ".out: Is a directory\n");
-}
-
-void expect_write_failures(const std::string& program, const std::string& name, const std::string& input) {
-  Setup setup;
-  setup.input = input;
-  setup.output = OutputSlot::full_disk;
-  SKIP_IF_UNSUPPORTED(setup);
-  const Run result = run(program, name, setup);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.error, name + ": cannot write " + name + ".out: No space left on device\n");
-}
-
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::string case_name(const testing::TestParamInfo<Case>& info) {

@@ -367,13 +367,6 @@ struct Case {
 // Runs the case and checks the exit status, standard error and output bytes.
 void expect_case(const std::string& program, const std::string& name, const Case& c);
 
-// Checks that an output file which cannot be created (a folder in its place)
-// is reported with the system's reason and status 1.
-void expect_output_failures(const std::string& program, const std::string& name, const std::string& input);
-// The same for an output that cannot be written (a full disk); skips where
-// the system has no device that is always full.
-void expect_write_failures(const std::string& program, const std::string& name, const std::string& input);
-
 // Names the case in failure messages instead of dumping its bytes.
 void PrintTo(const Case& c, std::ostream* os);
 // The case's name as a test name: letters and digits, the rest as '_'.
