@@ -1,6 +1,7 @@
 // The harness on POSIX systems: fork and exec, waitpid with a deadline,
 // FIFOs, resource limits, a tracer's command and ptrace.
 #include "harness.h"
+#include "harness_output.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -763,6 +764,18 @@ void collect(const Folder& folder, const std::string& name, const std::string& t
   list_entries(folder.work, "", result.entries);
 }
 
+// This system's calls for prepare_output.
+const FileCalls file_calls = {
+    check,
+    [](const std::string& path, const std::string& bytes, std::uint64_t size) { write_file(path, bytes, size); },
+    set_time,
+    [](const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; },
+    [](const std::string& target, const std::string& path, bool) { return ::symlink(target.c_str(), path.c_str()) == 0; },
+    [](const std::string& existing, const std::string& path) { return ::link(existing.c_str(), path.c_str()) == 0; },
+    [](const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; },
+    '/',
+};
+
 }  // namespace
 
 Run run(const std::string& program, const std::string& name, const Setup& setup) {
@@ -786,47 +799,7 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     output_reader = ::open(out_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     check(output_reader >= 0, "open " + out_path);
   }
-  if (const OldOutput* old = std::get_if<OldOutput>(&setup.output)) {
-    write_file(out_path, old->bytes, old->size);
-    if (old->time != 0) check(set_time(out_path, old->time), "set the time of " + out_path);
-  }
-  const OutputSlot* slot = std::get_if<OutputSlot>(&setup.output);
-  switch (slot ? *slot : OutputSlot::absent) {
-    case OutputSlot::absent: break;
-    case OutputSlot::directory: check(::mkdir(out_path.c_str(), 0755) == 0, "mkdir"); break;
-    case OutputSlot::full_disk: check(::symlink("/dev/full", out_path.c_str()) == 0, "symlink"); break;
-    case OutputSlot::symlink_to_input: check(::symlink((name + ".in").c_str(), out_path.c_str()) == 0, "symlink"); break;
-    case OutputSlot::hard_link_to_input: check(::link(in_path.c_str(), out_path.c_str()) == 0, "link"); break;
-    case OutputSlot::link_through_folder:
-      check(::symlink(".", (folder.work + "/here").c_str()) == 0, "symlink");
-      check(::symlink(("here/" + name + ".in").c_str(), out_path.c_str()) == 0, "symlink");
-      break;
-    case OutputSlot::bind_mount_of_input: write_file(out_path, "", 0); break;
-    case OutputSlot::chain_to_input:
-      check(::symlink("link", out_path.c_str()) == 0 && ::symlink((name + ".in").c_str(), (folder.work + "/link").c_str()) == 0,
-            "symlink");
-      break;
-    case OutputSlot::link_into_folder:
-      check(::mkdir((folder.work + "/folder").c_str(), 0755) == 0, "mkdir");
-      check(::symlink("folder/answer", out_path.c_str()) == 0, "symlink");
-      break;
-    case OutputSlot::shares_missing_target:
-      check(::mkdir((folder.work + "/a").c_str(), 0755) == 0 && ::mkdir((folder.work + "/b").c_str(), 0755) == 0, "mkdir");
-      write_file(folder.work + "/b/shared", "another's file\n", 0);
-      check(::symlink("a", (folder.work + "/here").c_str()) == 0, "symlink");
-      check(::symlink("here/shared", out_path.c_str()) == 0 && ::symlink("here/shared", in_path.c_str()) == 0, "symlink");
-      break;
-    case OutputSlot::shares_input:
-      check(::mkdir((folder.work + "/a").c_str(), 0755) == 0 && ::mkdir((folder.work + "/b").c_str(), 0755) == 0, "mkdir");
-      check(::rename(in_path.c_str(), (folder.work + "/b/shared").c_str()) == 0, "rename " + in_path);
-      check(::symlink("b", (folder.work + "/here").c_str()) == 0, "symlink");
-      check(::symlink("here/shared", out_path.c_str()) == 0 && ::symlink("here/shared", in_path.c_str()) == 0, "symlink");
-      break;
-    case OutputSlot::two_file_systems:
-      check(::mkdir((folder.work + "/a").c_str(), 0755) == 0 && ::mkdir((folder.work + "/b").c_str(), 0755) == 0, "mkdir");
-      check(::symlink("a/f", in_path.c_str()) == 0 && ::symlink("b/f", out_path.c_str()) == 0, "symlink");
-      break;
-  }
+  prepare_output(setup.output, folder.work, name, file_calls);
   int caller_lock = -1;
   if (setup.caller_lock != CallerLock::none) {
     const std::string& locked = setup.caller_lock == CallerLock::output ? out_path : in_path;
