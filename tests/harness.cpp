@@ -107,6 +107,14 @@ std::uint64_t smallest_address_space(const std::string& program, const std::stri
   return works;
 }
 
+void expect_answer(const Run& run, const std::string& answer) {
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.output, answer);
+}
+
 void expect_case(const std::string& program, const std::string& name, const Case& c) {
   Setup setup;
   setup.input = c.input;

@@ -364,6 +364,10 @@ struct Case {
   std::string error = "";  // the expected standard error
 };
 
+// Checks that the run ended by itself with status 0, nothing on standard
+// error and `answer` in its output file.
+void expect_answer(const Run& run, const std::string& answer);
+
 // Runs the case and checks the exit status, standard error and output bytes.
 void expect_case(const std::string& program, const std::string& name, const Case& c);
 

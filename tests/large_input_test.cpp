@@ -22,12 +22,7 @@ class LargeFiles : public testing::TestWithParam<Program> {};
 
 INSTANTIATE_TEST_SUITE_P(Programs, LargeFiles, testing::ValuesIn(three_programs::programs()), three_programs::program_name);
 
-void expect_answer(const harness::Run& run, const std::string& answer) {
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.error, "");
-  EXPECT_EQ(run.output, answer);
-}
+using harness::expect_answer;
 
 // An old output past 4 GiB to replace, then the input past 4 GiB.
 TEST_P(LargeFiles, InputAndOldOutputAbove4GiB) {

@@ -55,13 +55,7 @@ void expect_failure(const harness::Run& run, const std::string& line) {
   EXPECT_EQ(run.output, "");
 }
 
-void expect_answer(const harness::Run& run, const std::string& answer) {
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.error, "");
-  EXPECT_EQ(run.output, answer);
-}
+using harness::expect_answer;
 
 TEST_P(Surroundings, FileSizeLimitBelowTheAnswer) {
   const Program& p = GetParam();
@@ -93,41 +87,49 @@ TEST_P(Surroundings, OutputReaderGone) {
 // device that is always full): one line with the system's reason, status 1.
 // haircut's answer is more than one buffer holds, so the failure shows while
 // writing; roads' are a list of roads and -1.
-class OutputFiles : public testing::TestWithParam<Program> {};
+struct OutputFailure {
+  const char* name;
+  OutputSlot slot;
+  const char* step;    // the line's words before the output's name
+  const char* reason;  // and the system's reason after it
+};
+const OutputFailure output_failures[] = {
+    {"cannot_create", OutputSlot::directory, "cannot create", "Is a directory"},
+    {"cannot_write", OutputSlot::full_disk, "cannot write", "No space left on device"},
+};
+void PrintTo(const OutputFailure& f, std::ostream* os) { *os << f.name; }
 
-INSTANTIATE_TEST_SUITE_P(Programs, OutputFiles, testing::ValuesIn(programs()), program_name);
-#ifdef ROADS_SECOND_PATH
-// roads built for its second capacity.
-INSTANTIATE_TEST_SUITE_P(SecondCapacity, OutputFiles, testing::Values([] {
-                           Program roads = programs().back();
-                           roads.path = ROADS_SECOND_PATH;
-                           return roads;
-                         }()),
-                         program_name);
-#endif
+class OutputFiles : public testing::TestWithParam<std::tuple<Program, OutputFailure>> {};
 
-TEST_P(OutputFiles, CannotBeCreated) {
-  const Program& p = GetParam();
-  for (const std::string& input : p.output_forms) {
-    harness::Setup setup;
-    setup.input = input;
-    setup.output = OutputSlot::directory;
-    const harness::Run run = harness::run(p.path, p.name, setup);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.error, std::string(p.name) + ": cannot create " + p.name + ".out: Is a directory\n");
-  }
+std::string output_failure_name(const testing::TestParamInfo<std::tuple<Program, OutputFailure>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
 }
 
-TEST_P(OutputFiles, CannotBeWritten) {
-  const Program& p = GetParam();
+INSTANTIATE_TEST_SUITE_P(Programs, OutputFiles,
+                         testing::Combine(testing::ValuesIn(programs()), testing::ValuesIn(output_failures)),
+                         output_failure_name);
+#ifdef ROADS_SECOND_PATH
+// roads built for its second capacity.
+INSTANTIATE_TEST_SUITE_P(SecondCapacity, OutputFiles, testing::Combine(testing::Values([] {
+                                                                           Program roads = programs().back();
+                                                                           roads.path = ROADS_SECOND_PATH;
+                                                                           return roads;
+                                                                         }()),
+                                                                         testing::ValuesIn(output_failures)),
+                         output_failure_name);
+#endif
+
+TEST_P(OutputFiles, Fail) {
+  const Program& p = std::get<0>(GetParam());
+  const OutputFailure& failure = std::get<1>(GetParam());
   for (const std::string& input : p.output_forms) {
     harness::Setup setup;
     setup.input = input;
-    setup.output = OutputSlot::full_disk;
+    setup.output = failure.slot;
     SKIP_IF_UNSUPPORTED(setup);
     const harness::Run run = harness::run(p.path, p.name, setup);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.error, std::string(p.name) + ": cannot write " + p.name + ".out: No space left on device\n");
+    EXPECT_EQ(run.error, std::string(p.name) + ": " + failure.step + " " + p.name + ".out: " + failure.reason + "\n");
   }
 }
 
