@@ -28,6 +28,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -170,12 +171,9 @@ std::vector<std::string> program_launcher() {
 #endif
 }
 
-// Whether the harness itself traces the program (ptrace).
-bool traced(const Setup& setup) {
-  const Intervention& i = setup.intervention;
-  return std::holds_alternative<SignalAfterFirstWrite>(i) || std::holds_alternative<ShortCount>(i) ||
-         std::holds_alternative<FailedReturn>(i) || std::holds_alternative<Hold>(i) || std::holds_alternative<RecordCalls>(i);
-}
+// Whether the harness itself traces the program (ptrace): where its
+// intervention has a tracing (below).
+bool traced(const Setup& setup);
 
 
 // Whether the emulator is qemu-user, which takes the program's variables as
@@ -539,27 +537,29 @@ struct FailingReturn {
 
 using Tracing = std::variant<Recording, Holding, SignallingAfterFirstWrite, CuttingCount, FailingReturn>;
 
-// The tracing of an intervention that traces (see traced()).
-Tracing tracing(const Intervention& intervention) {
+// The tracing of an intervention, none for one that the harness does not trace.
+std::optional<Tracing> tracing(const Intervention& intervention) {
   struct Of {
-    Tracing operator()(const RecordCalls&) const { return Recording{}; }
-    Tracing operator()(const Hold& hold) const { return Holding{hold}; }
-    Tracing operator()(const SignalAfterFirstWrite& signals) const { return SignallingAfterFirstWrite{signals}; }
-    Tracing operator()(const ShortCount& cut) const { return CuttingCount{cut}; }
-    Tracing operator()(const FailedReturn& failure) const { return FailingReturn{failure}; }
-    Tracing operator()(const std::monostate&) const { throw std::logic_error("an untraced run traced"); }
-    Tracing operator()(const Tracer&) const { throw std::logic_error("an untraced run traced"); }
-    Tracing operator()(const SignalWhenWaiting&) const { throw std::logic_error("an untraced run traced"); }
+    std::optional<Tracing> operator()(const RecordCalls&) const { return Recording{}; }
+    std::optional<Tracing> operator()(const Hold& hold) const { return Holding{hold}; }
+    std::optional<Tracing> operator()(const SignalAfterFirstWrite& signals) const { return SignallingAfterFirstWrite{signals}; }
+    std::optional<Tracing> operator()(const ShortCount& cut) const { return CuttingCount{cut}; }
+    std::optional<Tracing> operator()(const FailedReturn& failure) const { return FailingReturn{failure}; }
+    std::optional<Tracing> operator()(const std::monostate&) const { return std::nullopt; }
+    std::optional<Tracing> operator()(const Tracer&) const { return std::nullopt; }
+    std::optional<Tracing> operator()(const SignalWhenWaiting&) const { return std::nullopt; }
   };
   return std::visit(Of{}, intervention);
 }
+
+bool traced(const Setup& setup) { return tracing(setup.intervention).has_value(); }
 
 // Runs a program started under PTRACE_TRACEME to its end, or kills it at
 // `until`. It is stopped at every system call, which its intervention sees
 // at entry and exit, until the intervention lets it go. Signals meant for it
 // before that are let through.
 void trace(pid_t pid, const Setup& setup, const std::string& folder, Run& result, Clock::time_point until) {
-  Tracing intervention = tracing(setup.intervention);
+  Tracing intervention = *tracing(setup.intervention);
   bool started = false;
   int wstatus = 0;
   for (;;) {
