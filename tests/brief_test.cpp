@@ -87,9 +87,6 @@ TEST(BriefFiles, MissingInputIsRefusedWithTheLimitCondition) {
   EXPECT_EQ(run.output, "");
 }
 
-TEST(BriefFiles, OutputFailures) { harness::expect_output_failures(PROGRAM_PATH, "brief", "3\nabcdef\n"); }
-TEST(BriefFiles, WriteFailures) { harness::expect_write_failures(PROGRAM_PATH, "brief", "3\nabcdef\n"); }
-
 // Gigabyte inputs: only the limit and the message line may be read.
 TEST(BriefFiles, HugeInputAfterAShortMessageLine) {
   harness::Setup setup;

@@ -128,15 +128,15 @@ inline const std::vector<Scenario>& scenarios() {
 }
 
 // A row for one program.
-struct Case {
+struct ProgramScenario {
   three_programs::Program program;
   Scenario scenario;
 };
 
 // Every program with every row whose call is among `calls`: the calls an
 // injector can make fail.
-inline std::vector<Case> cases(const std::vector<Call>& calls) {
-  std::vector<Case> all;
+inline std::vector<ProgramScenario> cases(const std::vector<Call>& calls) {
+  std::vector<ProgramScenario> all;
   for (const three_programs::Program& p : three_programs::programs()) {
     for (const Scenario& s : scenarios()) {
       for (const Call call : calls) {
@@ -147,16 +147,16 @@ inline std::vector<Case> cases(const std::vector<Call>& calls) {
   return all;
 }
 
-inline void PrintTo(const Case& c, std::ostream* os) { *os << c.program.name << "_" << c.scenario.name; }
-inline std::string case_name(const testing::TestParamInfo<Case>& info) {
+inline void PrintTo(const ProgramScenario& c, std::ostream* os) { *os << c.program.name << "_" << c.scenario.name; }
+inline std::string case_name(const testing::TestParamInfo<ProgramScenario>& info) {
   return std::string(info.param.program.name) + "_" + info.param.scenario.name;
 }
 
-inline std::string input_name(const Case& c) { return std::string(c.program.name) + ".in"; }
-inline std::string output_name(const Case& c) { return std::string(c.program.name) + ".out"; }
+inline std::string input_name(const ProgramScenario& c) { return std::string(c.program.name) + ".in"; }
+inline std::string output_name(const ProgramScenario& c) { return std::string(c.program.name) + ".out"; }
 
 // The run the row fails a call of.
-inline harness::Setup setup_of(const Case& c) {
+inline harness::Setup setup_of(const ProgramScenario& c) {
   harness::Setup setup;
   if (c.scenario.args.empty()) setup.input = c.program.small;
   setup.output = c.scenario.output;
@@ -165,14 +165,14 @@ inline harness::Setup setup_of(const Case& c) {
 }
 
 // `line` with what the run's line says of a created file at its end.
-inline std::string with_created(const Case& c, std::string line) {
+inline std::string with_created(const ProgramScenario& c, std::string line) {
   if (c.scenario.left == Left::created) line += "; this run created " + output_name(c) + " and did not write to it";
   return line;
 }
 
 // The run's line for the row's call failing with `error`, before what it
 // says of a created file.
-inline std::string failure_line(const Case& c, int error) {
+inline std::string failure_line(const ProgramScenario& c, int error) {
   const Scenario& s = c.scenario;
   const std::string file = s.named == Named::input    ? input_name(c)
                            : s.named == Named::output ? output_name(c)
@@ -182,7 +182,7 @@ inline std::string failure_line(const Case& c, int error) {
 
 // The files as the row leaves them, and `line` as the run's one line, with
 // what it says of a created file.
-inline void expect_left(const Case& c, const std::string& line, const harness::Run& run) {
+inline void expect_left(const ProgramScenario& c, const std::string& line, const harness::Run& run) {
   const Scenario& s = c.scenario;
   const std::string name = c.program.name;
   EXPECT_FALSE(run.timed_out);
@@ -211,7 +211,7 @@ inline void expect_left(const Case& c, const std::string& line, const harness::R
 // Checks what the run with the row's call failing with `error` shows: status
 // 1, the row's one line, the input whole and the output's place as the row
 // leaves it.
-inline void expect_shown(const Case& c, int error, const harness::Run& run) {
+inline void expect_shown(const ProgramScenario& c, int error, const harness::Run& run) {
   EXPECT_EQ(run.status, 1);
   expect_left(c, failure_line(c, error), run);
 }
@@ -219,7 +219,7 @@ inline void expect_shown(const Case& c, int error, const harness::Run& run) {
 // The same for a stop, named `stop` as the programs name it, that came in
 // the row's call: the line says that the run was stopped; how it ends is the
 // system's (a signal, a console event).
-inline void expect_stopped(const Case& c, const std::string& stop, const harness::Run& run) {
+inline void expect_stopped(const ProgramScenario& c, const std::string& stop, const harness::Run& run) {
   expect_left(c, std::string(c.program.name) + ": stopped by " + stop, run);
 }
 

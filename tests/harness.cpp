@@ -1,6 +1,7 @@
 // The harness's parts that hold on every system; harness_posix.cpp and
 // harness_windows.cpp start and watch the programs.
 #include "harness.h"
+#include "harness_output.h"
 
 #include <cctype>
 #include <fstream>
@@ -32,6 +33,65 @@ std::string old_output_bytes(const Output& output) {
   return old ? old->bytes : "";
 }
 
+void prepare_output(const Output& output, const std::string& work, const std::string& name, const FileCalls& calls) {
+  const std::string in = name + ".in";
+  const std::string in_path = work + calls.separator + in;
+  const std::string out_path = work + calls.separator + name + ".out";
+  const auto at = [&](const std::string& entry) { return work + calls.separator + entry; };
+  const auto below = [&](const std::string& folder, const std::string& entry) { return folder + calls.separator + entry; };
+  const auto link = [&](const std::string& target, const std::string& path, bool to_folder = false) {
+    calls.check(calls.symlink(target, path, to_folder), "symlink " + path);
+  };
+  const auto folder = [&](const std::string& path) { calls.check(calls.make_folder(path), "mkdir " + path); };
+  if (const OldOutput* old = std::get_if<OldOutput>(&output)) {
+    calls.write_file(out_path, old->bytes, old->size);
+    if (old->time != 0) calls.check(calls.set_time(out_path, old->time), "set the time of " + out_path);
+  }
+  const OutputSlot* slot = std::get_if<OutputSlot>(&output);
+  switch (slot ? *slot : OutputSlot::absent) {
+    case OutputSlot::absent: break;
+    case OutputSlot::directory: folder(out_path); break;
+    case OutputSlot::full_disk: link("/dev/full", out_path); break;
+    case OutputSlot::symlink_to_input: link(in, out_path); break;
+    case OutputSlot::hard_link_to_input: calls.check(calls.hard_link(in_path, out_path), "link " + out_path); break;
+    case OutputSlot::link_through_folder:
+      link(".", at("here"), true);
+      link(below("here", in), out_path);
+      break;
+    case OutputSlot::bind_mount_of_input: calls.write_file(out_path, "", 0); break;
+    case OutputSlot::chain_to_input:
+      link("link", out_path);
+      link(in, at("link"));
+      break;
+    case OutputSlot::link_into_folder:
+      folder(at("folder"));
+      link(below("folder", "answer"), out_path);
+      break;
+    case OutputSlot::shares_missing_target:
+      folder(at("a"));
+      folder(at("b"));
+      calls.write_file(at(below("b", "shared")), "another's file\n", 0);
+      link("a", at("here"), true);
+      link(below("here", "shared"), out_path);
+      link(below("here", "shared"), in_path);
+      break;
+    case OutputSlot::shares_input:
+      folder(at("a"));
+      folder(at("b"));
+      calls.check(calls.rename(in_path, at(below("b", "shared"))), "rename " + in_path);
+      link("b", at("here"), true);
+      link(below("here", "shared"), out_path);
+      link(below("here", "shared"), in_path);
+      break;
+    case OutputSlot::two_file_systems:
+      folder(at("a"));
+      folder(at("b"));
+      link(below("a", "f"), in_path);
+      link(below("b", "f"), out_path);
+      break;
+  }
+}
+
 std::uint64_t smallest_address_space(const std::string& program, const std::string& name, const std::string& input) {
   std::uint64_t fails = 0, works = std::uint64_t{1} << 30;
   Setup setup;
@@ -47,6 +107,14 @@ std::uint64_t smallest_address_space(const std::string& program, const std::stri
   return works;
 }
 
+void expect_answer(const Run& run, const std::string& answer) {
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.output, answer);
+}
+
 void expect_case(const std::string& program, const std::string& name, const Case& c) {
   Setup setup;
   setup.input = c.input;
@@ -55,25 +123,6 @@ void expect_case(const std::string& program, const std::string& name, const Case
   EXPECT_EQ(result.error, c.error);
   EXPECT_TRUE(result.output_exists);
   EXPECT_EQ(result.output, c.output);
-}
-
-void expect_output_failures(const std::string& program, const std::string& name, const std::string& input) {
-  Setup setup;
-  setup.input = input;
-  setup.output = OutputSlot::directory;
-  Run result = run(program, name, setup);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.error, name + ": cannot create " + name + ".out: Is a directory\n");
-}
-
-void expect_write_failures(const std::string& program, const std::string& name, const std::string& input) {
-  Setup setup;
-  setup.input = input;
-  setup.output = OutputSlot::full_disk;
-  SKIP_IF_UNSUPPORTED(setup);
-  const Run result = run(program, name, setup);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.error, name + ": cannot write " + name + ".out: No space left on device\n");
 }
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

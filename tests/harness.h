@@ -364,15 +364,12 @@ struct Case {
   std::string error = "";  // the expected standard error
 };
 
+// Checks that the run ended by itself with status 0, nothing on standard
+// error and `answer` in its output file.
+void expect_answer(const Run& run, const std::string& answer);
+
 // Runs the case and checks the exit status, standard error and output bytes.
 void expect_case(const std::string& program, const std::string& name, const Case& c);
-
-// Checks that an output file which cannot be created (a folder in its place)
-// is reported with the system's reason and status 1.
-void expect_output_failures(const std::string& program, const std::string& name, const std::string& input);
-// The same for an output that cannot be written (a full disk); skips where
-// the system has no device that is always full.
-void expect_write_failures(const std::string& program, const std::string& name, const std::string& input);
 
 // Names the case in failure messages instead of dumping its bytes.
 void PrintTo(const Case& c, std::ostream* os);

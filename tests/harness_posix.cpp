@@ -1,6 +1,7 @@
 // The harness on POSIX systems: fork and exec, waitpid with a deadline,
 // FIFOs, resource limits, a tracer's command and ptrace.
 #include "harness.h"
+#include "harness_output.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,7 +28,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace harness {
@@ -168,12 +171,9 @@ std::vector<std::string> program_launcher() {
 #endif
 }
 
-// Whether the harness itself traces the program (ptrace).
-bool traced(const Setup& setup) {
-  const Intervention& i = setup.intervention;
-  return std::holds_alternative<SignalAfterFirstWrite>(i) || std::holds_alternative<ShortCount>(i) ||
-         std::holds_alternative<FailedReturn>(i) || std::holds_alternative<Hold>(i) || std::holds_alternative<RecordCalls>(i);
-}
+// Whether the harness itself traces the program (ptrace): where its
+// intervention has a tracing (below).
+bool traced(const Setup& setup);
 
 
 // Whether the emulator is qemu-user, which takes the program's variables as
@@ -412,34 +412,156 @@ bool names_path(pid_t pid, std::uint64_t address, const std::string& path) {
          bytes.compare(0, path.size(), path) == 0 && bytes.back() == '\0';
 }
 
-// Runs a program started under PTRACE_TRACEME to its end, or kills it at
-// `until`. It is stopped at every system call, whose entries are listed
-// (`record_calls`), until the setup's tracing is done; then it is let go:
-// at the call that `hold` names, once its action has run; once its first
-// write to a descriptor above 2 returns (then it is sent the signal of
-// SignalAfterFirstWrite); once the call of ShortCount returns (its count cut
-// on entry); or once the call of FailedReturn returns (its result replaced),
-// and after a close once the number is given out again.
-// With a second signal, it is traced on until the stop's line is written.
-// Signals meant for it before that are let through.
-void trace(pid_t pid, const Setup& setup, const std::string& folder, Run& result, Clock::time_point until) {
-  const Hold* hold = std::get_if<Hold>(&setup.intervention);
-  const ShortCount* short_count = std::get_if<ShortCount>(&setup.intervention);
-  const FailedReturn* failed_return = std::get_if<FailedReturn>(&setup.intervention);
-  const SignalAfterFirstWrite* stop = std::get_if<SignalAfterFirstWrite>(&setup.intervention);
-  const bool record_calls = std::holds_alternative<RecordCalls>(setup.intervention);
-  const int signal = stop ? stop->signal : 0, second_signal = stop ? stop->second : 0;
-  bool started = false, in_output_write = false, stopping = false, in_short_call = false, in_failed_call = false,
-       holding_at_return = false;
-  int held_calls_seen = 0, short_calls_seen = 0, failing_calls_seen = 0;
+// A traced program's stop at a system call's entry or exit, as the
+// interventions below see it.
+struct CallStop {
+  pid_t pid;
+  const std::string& folder;
+  Run& result;
+  const struct __ptrace_syscall_info& info;
+};
+
+// What the tracer does after a stop: trace the program on, or let it go.
+enum class Next { trace_on, let_go };
+
+// Each intervention that traces the program: what it does at a call's entry
+// and at its exit, and whether the program is then let go.
+
+// RecordCalls: every entry is listed; traced to its end.
+struct Recording {
+  Next entry(const CallStop& stop) {
+    stop.result.calls.push_back(static_cast<long>(stop.info.entry.nr));
+    stop.result.first_arguments.push_back(static_cast<long>(stop.info.entry.args[0]));
+    return Next::trace_on;
+  }
+  Next exit(const CallStop&) { return Next::trace_on; }
+};
+
+// Hold: let go at the call it names, once its action has run.
+struct Holding {
+  const Hold& hold;
+  int seen = 0;
+  bool at_return = false;  // the named call has been entered; held at its exit
+  Next held(const CallStop& stop) {
+    stop.result.held = true;
+    if (hold.action) hold.action(static_cast<int>(stop.pid), stop.folder);
+    return Next::let_go;
+  }
+  Next entry(const CallStop& stop) {
+    const auto& call = stop.info.entry;
+    const long number = static_cast<long>(call.nr);
+    const bool named = hold.calls.empty() || std::find(hold.calls.begin(), hold.calls.end(), number) != hold.calls.end();
+    const bool on = named && (hold.first_argument < 0 || static_cast<long>(call.args[0]) == hold.first_argument) &&
+                    (hold.path.empty() || names_path(stop.pid, call.args[0], hold.path) ||
+                     names_path(stop.pid, call.args[1], hold.path));
+    if (!on || ++seen != hold.at) return Next::trace_on;
+    if (!hold.at_return) return held(stop);
+    at_return = true;
+    return Next::trace_on;
+  }
+  Next exit(const CallStop& stop) { return at_return ? held(stop) : Next::trace_on; }
+};
+
+// SignalAfterFirstWrite: the signal once its first write to a descriptor
+// above 2 returns, then let go. Sent while it is stopped, the signal is the
+// first thing it meets when it runs on; untraced from here, as LeakSanitizer
+// needs. With a second signal, traced on until the stop's line is written.
+// The second is sent to the thread, as a debugger or pthread_kill sends one:
+// it then waits beside the signal the stop raises again, and the system would
+// deliver the lower-numbered of the two first.
+struct SignallingAfterFirstWrite {
+  const SignalAfterFirstWrite& signals;
+  bool in_output_write = false, stopping = false;
+  Next entry(const CallStop& stop) {
+    const auto& call = stop.info.entry;
+    if (stopping && call.nr == SYS_write && call.args[0] == STDERR_FILENO) {
+      check(::syscall(SYS_tgkill, stop.pid, stop.pid, signals.second) == 0, "kill");
+      return Next::let_go;
+    }
+    in_output_write = signals.signal != 0 && call.nr == SYS_write && call.args[0] > 2;
+    return Next::trace_on;
+  }
+  Next exit(const CallStop& stop) {
+    if (stopping || !in_output_write) return Next::trace_on;
+    check(::kill(stop.pid, signals.signal) == 0, "kill");
+    if (signals.second == 0) return Next::let_go;
+    stopping = true;
+    return Next::trace_on;
+  }
+};
+
+// ShortCount: its call's count cut on entry; let go once it returns.
+struct CuttingCount {
+  const ShortCount& cut;
+  int seen = 0;
+  bool in_call = false;
+  Next entry(const CallStop& stop) {
+    const auto& call = stop.info.entry;
+    if (static_cast<long>(call.nr) == cut.call && ++seen == cut.occurrence) {
+      in_call = true;
+      if (call.args[2] > cut.count) check(set_register(stop.pid, CallRegister::count, cut.count), "ptrace");
+    }
+    return Next::trace_on;
+  }
+  Next exit(const CallStop&) { return in_call ? Next::let_go : Next::trace_on; }
+};
+
+// FailedReturn: the call is made and its caller told it failed; let go then,
+// or after a close once a call gives the number out again.
+struct FailingReturn {
+  const FailedReturn& failure;
+  int seen = 0;
+  bool in_call = false;
   unsigned long long last_call = 0;
-  // After a failed close: the descriptor it closed, until a call gives it out again.
-  long long closed = -1;
-  int wstatus = 0;
-  const auto let_go = [&] {
-    check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
-    finish(pid, result, until);
+  long long closed = -1;  // after a failed close: the descriptor it closed, until a call gives it out again
+  Next entry(const CallStop& stop) {
+    const auto& call = stop.info.entry;
+    last_call = call.nr;
+    if (closed >= 0 && call.nr == SYS_close && static_cast<long long>(call.args[0]) == closed) stop.result.closed_again = true;
+    if (static_cast<long>(call.nr) == failure.call && ++seen == failure.occurrence) {
+      in_call = true;
+      if (call.nr == SYS_close) closed = static_cast<long long>(call.args[0]);
+    }
+    return Next::trace_on;
+  }
+  Next exit(const CallStop& stop) {
+    if (in_call) {
+      check(set_register(stop.pid, CallRegister::result, static_cast<std::uint64_t>(-static_cast<long>(failure.error))),
+            "ptrace");
+      in_call = false;
+      return closed < 0 ? Next::let_go : Next::trace_on;
+    }
+    return closed >= 0 && stop.info.exit.rval == closed && gives_descriptors(last_call) ? Next::let_go : Next::trace_on;
+  }
+};
+
+using Tracing = std::variant<Recording, Holding, SignallingAfterFirstWrite, CuttingCount, FailingReturn>;
+
+// The tracing of an intervention, none for one that the harness does not trace.
+std::optional<Tracing> tracing(const Intervention& intervention) {
+  struct Of {
+    std::optional<Tracing> operator()(const RecordCalls&) const { return Recording{}; }
+    std::optional<Tracing> operator()(const Hold& hold) const { return Holding{hold}; }
+    std::optional<Tracing> operator()(const SignalAfterFirstWrite& signals) const { return SignallingAfterFirstWrite{signals}; }
+    std::optional<Tracing> operator()(const ShortCount& cut) const { return CuttingCount{cut}; }
+    std::optional<Tracing> operator()(const FailedReturn& failure) const { return FailingReturn{failure}; }
+    std::optional<Tracing> operator()(const std::monostate&) const { return std::nullopt; }
+    std::optional<Tracing> operator()(const Tracer&) const { return std::nullopt; }
+    std::optional<Tracing> operator()(const SignalWhenWaiting&) const { return std::nullopt; }
   };
+  return std::visit(Of{}, intervention);
+}
+
+bool traced(const Setup& setup) { return tracing(setup.intervention).has_value(); }
+
+// Runs a program started under PTRACE_TRACEME to its end, or kills it at
+// `until`. It is stopped at every system call, which its intervention sees
+// at entry and exit, until the intervention lets it go. Signals meant for it
+// before that are let through.
+void trace(pid_t pid, const Setup& setup, const std::string& folder, Run& result, Clock::time_point until) {
+  Tracing intervention = *tracing(setup.intervention);
+  bool started = false;
+  int wstatus = 0;
   for (;;) {
     const pid_t got = ::waitpid(pid, &wstatus, WNOHANG);
     check(got >= 0, "waitpid");
@@ -461,72 +583,15 @@ void trace(pid_t pid, const Setup& setup, const std::string& folder, Run& result
       started = true;
     } else if (WSTOPSIG(wstatus) == (SIGTRAP | 0x80)) {
       struct __ptrace_syscall_info info = {};
-      if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0) {
-        const bool entry = info.op == PTRACE_SYSCALL_INFO_ENTRY, exit = info.op == PTRACE_SYSCALL_INFO_EXIT;
-        const long number = entry ? static_cast<long>(info.entry.nr) : -1;
-        if (entry && record_calls) {
-          result.calls.push_back(number);
-          result.first_arguments.push_back(static_cast<long>(info.entry.args[0]));
-        }
-        const bool named =
-            hold && (hold->calls.empty() || std::find(hold->calls.begin(), hold->calls.end(), number) != hold->calls.end());
-        const bool on = named && entry &&
-                        (hold->first_argument < 0 || static_cast<long>(info.entry.args[0]) == hold->first_argument) &&
-                        (hold->path.empty() || names_path(pid, info.entry.args[0], hold->path) ||
-                         names_path(pid, info.entry.args[1], hold->path));
-        const bool stop_line = stopping && entry && info.entry.nr == SYS_write && info.entry.args[0] == STDERR_FILENO;
-        if ((on && ++held_calls_seen == hold->at && !hold->at_return) || (exit && holding_at_return)) {
-          result.held = true;
-          if (hold->action) hold->action(static_cast<int>(pid), folder);
-          let_go();
+      if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 &&
+          (info.op == PTRACE_SYSCALL_INFO_ENTRY || info.op == PTRACE_SYSCALL_INFO_EXIT)) {
+        const CallStop stop{pid, folder, result, info};
+        const bool entry = info.op == PTRACE_SYSCALL_INFO_ENTRY;
+        const Next next = std::visit([&](auto& t) { return entry ? t.entry(stop) : t.exit(stop); }, intervention);
+        if (next == Next::let_go) {
+          check(::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0, "ptrace");
+          finish(pid, result, until);
           return;
-        } else if (on && held_calls_seen == hold->at && hold->at_return) {
-          holding_at_return = true;
-        } else if (stop_line || (!stopping && exit && in_output_write)) {
-          // Sent while it is stopped, the signal is the first thing it meets
-          // when it runs on; untraced from here, as LeakSanitizer needs. With
-          // a second signal, traced on until the stop's line is written. The
-          // second is sent to the thread, as a debugger or pthread_kill sends
-          // one: it then waits beside the signal the stop raises again, and
-          // the system would deliver the lower-numbered of the two first.
-          check((stop_line ? ::syscall(SYS_tgkill, pid, pid, second_signal) : ::kill(pid, signal)) == 0, "kill");
-          if (stop_line || second_signal == 0) {
-            let_go();
-            return;
-          }
-          stopping = true;
-        } else if (exit && in_short_call) {
-          let_go();
-          return;
-        } else if (exit && in_failed_call) {
-          // The call has been made; its caller is told it failed. After a
-          // close the program is followed while the number stays free.
-          check(set_register(pid, CallRegister::result, static_cast<std::uint64_t>(-static_cast<long>(failed_return->error))),
-                "ptrace");
-          in_failed_call = false;
-          if (closed < 0) {
-            let_go();
-            return;
-          }
-        } else if (exit && closed >= 0) {
-          if (info.exit.rval == closed && gives_descriptors(last_call)) {
-            let_go();
-            return;
-          }
-        } else if (entry) {
-          last_call = info.entry.nr;
-          if (closed >= 0 && info.entry.nr == SYS_close && static_cast<long long>(info.entry.args[0]) == closed) {
-            result.closed_again = true;
-          }
-          if (failed_return && number == failed_return->call && ++failing_calls_seen == failed_return->occurrence) {
-            in_failed_call = true;
-            if (info.entry.nr == SYS_close) closed = static_cast<long long>(info.entry.args[0]);
-          }
-          in_output_write = signal != 0 && info.entry.nr == SYS_write && info.entry.args[0] > 2;
-          if (short_count && number == short_count->call && ++short_calls_seen == short_count->occurrence) {
-            in_short_call = true;
-            if (info.entry.args[2] > short_count->count) check(set_register(pid, CallRegister::count, short_count->count), "ptrace");
-          }
         }
       }
     } else {
@@ -699,6 +764,18 @@ void collect(const Folder& folder, const std::string& name, const std::string& t
   list_entries(folder.work, "", result.entries);
 }
 
+// This system's calls for prepare_output.
+const FileCalls file_calls = {
+    check,
+    [](const std::string& path, const std::string& bytes, std::uint64_t size) { write_file(path, bytes, size); },
+    set_time,
+    [](const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; },
+    [](const std::string& target, const std::string& path, bool) { return ::symlink(target.c_str(), path.c_str()) == 0; },
+    [](const std::string& existing, const std::string& path) { return ::link(existing.c_str(), path.c_str()) == 0; },
+    [](const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; },
+    '/',
+};
+
 }  // namespace
 
 Run run(const std::string& program, const std::string& name, const Setup& setup) {
@@ -722,47 +799,7 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     output_reader = ::open(out_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     check(output_reader >= 0, "open " + out_path);
   }
-  if (const OldOutput* old = std::get_if<OldOutput>(&setup.output)) {
-    write_file(out_path, old->bytes, old->size);
-    if (old->time != 0) check(set_time(out_path, old->time), "set the time of " + out_path);
-  }
-  const OutputSlot* slot = std::get_if<OutputSlot>(&setup.output);
-  switch (slot ? *slot : OutputSlot::absent) {
-    case OutputSlot::absent: break;
-    case OutputSlot::directory: check(::mkdir(out_path.c_str(), 0755) == 0, "mkdir"); break;
-    case OutputSlot::full_disk: check(::symlink("/dev/full", out_path.c_str()) == 0, "symlink"); break;
-    case OutputSlot::symlink_to_input: check(::symlink((name + ".in").c_str(), out_path.c_str()) == 0, "symlink"); break;
-    case OutputSlot::hard_link_to_input: check(::link(in_path.c_str(), out_path.c_str()) == 0, "link"); break;
-    case OutputSlot::link_through_folder:
-      check(::symlink(".", (folder.work + "/here").c_str()) == 0, "symlink");
-      check(::symlink(("here/" + name + ".in").c_str(), out_path.c_str()) == 0, "symlink");
-      break;
-    case OutputSlot::bind_mount_of_input: write_file(out_path, "", 0); break;
-    case OutputSlot::chain_to_input:
-      check(::symlink("link", out_path.c_str()) == 0 && ::symlink((name + ".in").c_str(), (folder.work + "/link").c_str()) == 0,
-            "symlink");
-      break;
-    case OutputSlot::link_into_folder:
-      check(::mkdir((folder.work + "/folder").c_str(), 0755) == 0, "mkdir");
-      check(::symlink("folder/answer", out_path.c_str()) == 0, "symlink");
-      break;
-    case OutputSlot::shares_missing_target:
-      check(::mkdir((folder.work + "/a").c_str(), 0755) == 0 && ::mkdir((folder.work + "/b").c_str(), 0755) == 0, "mkdir");
-      write_file(folder.work + "/b/shared", "another's file\n", 0);
-      check(::symlink("a", (folder.work + "/here").c_str()) == 0, "symlink");
-      check(::symlink("here/shared", out_path.c_str()) == 0 && ::symlink("here/shared", in_path.c_str()) == 0, "symlink");
-      break;
-    case OutputSlot::shares_input:
-      check(::mkdir((folder.work + "/a").c_str(), 0755) == 0 && ::mkdir((folder.work + "/b").c_str(), 0755) == 0, "mkdir");
-      check(::rename(in_path.c_str(), (folder.work + "/b/shared").c_str()) == 0, "rename " + in_path);
-      check(::symlink("b", (folder.work + "/here").c_str()) == 0, "symlink");
-      check(::symlink("here/shared", out_path.c_str()) == 0 && ::symlink("here/shared", in_path.c_str()) == 0, "symlink");
-      break;
-    case OutputSlot::two_file_systems:
-      check(::mkdir((folder.work + "/a").c_str(), 0755) == 0 && ::mkdir((folder.work + "/b").c_str(), 0755) == 0, "mkdir");
-      check(::symlink("a/f", in_path.c_str()) == 0 && ::symlink("b/f", out_path.c_str()) == 0, "symlink");
-      break;
-  }
+  prepare_output(setup.output, folder.work, name, file_calls);
   int caller_lock = -1;
   if (setup.caller_lock != CallerLock::none) {
     const std::string& locked = setup.caller_lock == CallerLock::output ? out_path : in_path;

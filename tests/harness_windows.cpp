@@ -4,6 +4,7 @@
 // their lines end in CR LF; they are read back with LF alone, and a line
 // end without its CR shows as "<LF without CR>".
 #include "harness.h"
+#include "harness_output.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -389,6 +390,23 @@ InputFile input_file(const Input& input) {
   return {};
 }
 
+// This system's calls for prepare_output.
+const FileCalls file_calls = {
+    check,
+    [](const std::string& path, const std::string& bytes, std::uint64_t size) { write_file(path, bytes, size); },
+    set_time,
+    [](const std::string& path) { return ::CreateDirectoryA(path.c_str(), nullptr) != 0; },
+    [](const std::string& target, const std::string& path, bool to_folder) {
+      const DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE | (to_folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+      return ::CreateSymbolicLinkA(path.c_str(), target.c_str(), flags) != 0;
+    },
+    [](const std::string& existing, const std::string& path) {
+      return ::CreateHardLinkA(path.c_str(), existing.c_str(), nullptr) != 0;
+    },
+    [](const std::string& from, const std::string& to) { return ::MoveFileA(from.c_str(), to.c_str()) != 0; },
+    '\\',
+};
+
 }  // namespace
 
 std::string unsupported(const Setup& setup) {
@@ -465,34 +483,7 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     held_input = ::CreateFileA(in_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     check(held_input != INVALID_HANDLE_VALUE, "hold " + in_path);
   }
-  const std::string in_name = name + ".in";
-  if (const OldOutput* old = std::get_if<OldOutput>(&setup.output)) {
-    write_file(out_path, old->bytes, old->size);
-    if (old->time != 0) check(set_time(out_path, old->time), "set the time of " + out_path);
-  }
-  const OutputSlot* slot = std::get_if<OutputSlot>(&setup.output);
-  switch (slot ? *slot : OutputSlot::absent) {
-    case OutputSlot::absent: break;
-    case OutputSlot::directory: check(::CreateDirectoryA(out_path.c_str(), nullptr), "create " + out_path); break;
-    case OutputSlot::hard_link_to_input: check(::CreateHardLinkA(out_path.c_str(), in_path.c_str(), nullptr), "link"); break;
-    case OutputSlot::symlink_to_input:
-      check(::CreateSymbolicLinkA(out_path.c_str(), in_name.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE), "symlink");
-      break;
-    case OutputSlot::link_through_folder:
-      check(::CreateSymbolicLinkA((folder.work + "\\here").c_str(), ".",
-                                  SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE),
-            "symlink");
-      check(::CreateSymbolicLinkA(out_path.c_str(), ("here\\" + in_name).c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE),
-            "symlink");
-      break;
-    case OutputSlot::full_disk:
-    case OutputSlot::bind_mount_of_input:
-    case OutputSlot::chain_to_input:
-    case OutputSlot::link_into_folder:
-    case OutputSlot::shares_missing_target:
-    case OutputSlot::shares_input: break;  // refused above
-    case OutputSlot::two_file_systems: break;  // refused above
-  }
+  prepare_output(setup.output, folder.work, name, file_calls);
 
   Run result;
   for (int attempt = 1;; ++attempt) {
@@ -500,7 +491,7 @@ Run run(const std::string& program, const std::string& name, const Setup& setup)
     Process process = start(program, folder, setup, "run");
     finish(process, result, deadline());
     collect(folder, name, "run", result, false);
-    const bool absent = slot != nullptr && *slot == OutputSlot::absent;
+    const bool absent = is_slot(setup.output, OutputSlot::absent);
     const std::string unstarted = not_started(result, absent && !result.output_exists);
     expect_started(program, unstarted, attempt);
     if (unstarted.empty()) break;

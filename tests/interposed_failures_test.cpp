@@ -89,7 +89,7 @@ std::string unnamed(const std::vector<Logged>& calls) {
   } while (false)
 
 // The calls of a run that the row's failure hits.
-std::vector<Logged> failing_calls(const scenarios::Case& c, const std::vector<Logged>& calls) {
+std::vector<Logged> failing_calls(const scenarios::ProgramScenario& c, const std::vector<Logged>& calls) {
   const std::string output = scenarios::output_name(c), input = scenarios::input_name(c);
   std::vector<Logged> found;
   for (const Logged& call : calls) {
@@ -113,7 +113,7 @@ std::vector<Logged> failing_calls(const scenarios::Case& c, const std::vector<Lo
   return found;
 }
 
-class InterposedFailures : public testing::TestWithParam<scenarios::Case> {};
+class InterposedFailures : public testing::TestWithParam<scenarios::ProgramScenario> {};
 
 // The library fails no emptying, and stops no creation.
 INSTANTIATE_TEST_SUITE_P(Scenarios, InterposedFailures,
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, InterposedFailures,
 // says. A close has been made, as on Linux, and the run never closes that
 // descriptor again.
 TEST_P(InterposedFailures, AsTheTableSays) {
-  const scenarios::Case& c = GetParam();
+  const scenarios::ProgramScenario& c = GetParam();
   const Program& p = c.program;
   const harness::Setup setup = scenarios::setup_of(c);
   const std::vector<Logged> calls = record(p, setup);

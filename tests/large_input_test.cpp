@@ -10,60 +10,35 @@
 #include <vector>
 
 #include "harness.h"
+#include "three_programs.h"
 
 namespace {
 
+using three_programs::Program;
+
 constexpr std::uint64_t above_4_gib = (std::uint64_t{1} << 32) + (std::uint64_t{1} << 16);
 
-// A valid input with zero bytes after `start` up to above_4_gib, and its
-// answer. brief reads nothing after the message line, nor haircut after k,
-// so those two end in the zero bytes. roads takes zero bytes as separators:
-// its last roads come after them, so that it reads the whole file.
-struct LargeInput {
-  const char* name;
-  std::string path;
-  std::string start, end;
-  std::string answer;
-};
+class LargeFiles : public testing::TestWithParam<Program> {};
 
-std::vector<LargeInput> inputs() {
-  return {
-      {"brief", BRIEF_PATH, "20\nsee http://abcdefg/some/long/path now\n", "", "see http://ab... now\r\n0\r\n"},
-      {"haircut", HAIRCUT_PATH, "10 3\n", "", "3 1 1 1 1 2 2 2 3 3\r\n"},
-      {"roads", ROADS_PATH, "4 4 1\n1 2 1\n2 3 0\n", "3 4 1\n1 4 0\n", "1 2 4 "},
-  };
-}
+INSTANTIATE_TEST_SUITE_P(Programs, LargeFiles, testing::ValuesIn(three_programs::programs()), three_programs::program_name);
 
-void PrintTo(const LargeInput& p, std::ostream* os) { *os << p.name; }
-
-std::string test_name(const testing::TestParamInfo<LargeInput>& info) { return info.param.name; }
-
-class LargeFiles : public testing::TestWithParam<LargeInput> {};
-
-INSTANTIATE_TEST_SUITE_P(Programs, LargeFiles, testing::ValuesIn(inputs()), test_name);
-
-void expect_answer(const harness::Run& run, const std::string& answer) {
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.error, "");
-  EXPECT_EQ(run.output, answer);
-}
+using harness::expect_answer;
 
 // An old output past 4 GiB to replace, then the input past 4 GiB.
 TEST_P(LargeFiles, InputAndOldOutputAbove4GiB) {
-  const LargeInput& p = GetParam();
+  const Program& p = GetParam();
   harness::Setup large_output;
-  large_output.input = p.start + p.end;
+  large_output.input = p.large_file_start + p.large_file_end;
   large_output.output = harness::OldOutput{"an earlier answer", above_4_gib};
   SKIP_IF_UNSUPPORTED(large_output);
   {
     SCOPED_TRACE("an old output past 4 GiB");
-    expect_answer(harness::run(p.path, p.name, large_output), p.answer);
+    expect_answer(harness::run(p.path, p.name, large_output), p.large_file_answer);
   }
 
   harness::Setup large_input;
-  large_input.input = harness::ExtendedInput{p.start, above_4_gib, p.end};
-  if (!p.end.empty()) {
+  large_input.input = harness::ExtendedInput{p.large_file_start, above_4_gib, p.large_file_end};
+  if (!p.large_file_end.empty()) {
     // Read a byte at a time, 4 GiB of separators take some seconds in an
     // optimised build on this processor, and many times that otherwise.
 #if !defined(__OPTIMIZE__)
@@ -77,7 +52,7 @@ TEST_P(LargeFiles, InputAndOldOutputAbove4GiB) {
     }
   }
   SCOPED_TRACE("the input past 4 GiB");
-  expect_answer(harness::run(p.path, p.name, large_input), p.answer);
+  expect_answer(harness::run(p.path, p.name, large_input), p.large_file_answer);
 }
 
 }  // namespace

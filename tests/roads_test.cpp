@@ -142,16 +142,6 @@ TEST(RoadsFiles, MissingInputReadsAsEmpty) {
   EXPECT_EQ(run.output, minus_one);
 }
 
-// Both output forms: a list of roads and -1.
-TEST(RoadsFiles, OutputFailures) {
-  harness::expect_output_failures(PROGRAM_PATH, "roads", "2 1 0\n1 2 0\n");
-  harness::expect_output_failures(PROGRAM_PATH, "roads", "2 0 0\n");
-}
-TEST(RoadsFiles, WriteFailures) {
-  harness::expect_write_failures(PROGRAM_PATH, "roads", "2 1 0\n1 2 0\n");
-  harness::expect_write_failures(PROGRAM_PATH, "roads", "2 0 0\n");
-}
-
 // Under an address space too tight for its tables, a run that started maps
 // none, says so in its line and leaves the output it holds empty: never a
 // signal as it loads. From 4 MB on the loader starts roads; below, the

@@ -12,10 +12,14 @@
 #include <vector>
 
 #include "harness.h"
+#include "three_programs.h"
 
 namespace {
 
 using harness::OutputSlot;
+using three_programs::Program;
+using three_programs::program_name;
+using three_programs::programs;
 using harness::address_sanitizer;
 
 // An input file that exists but cannot be opened, and the system's reason:
@@ -30,47 +34,6 @@ harness::Input unopenable(const std::string&) { return harness::SymlinkLoop{}; }
 constexpr const char* unopenable_reason = "Too many levels of symbolic links";
 #endif
 
-// The roads tables' size in this build.
-constexpr int roads_capacity = ROADS_CAPACITY;
-
-// A chain of n towns: every road is taken.
-std::string roads_chain(int n) {
-  std::string input = std::to_string(n) + " " + std::to_string(n - 1) + " 0\n";
-  for (int i = 1; i < n; ++i) input += std::to_string(i) + " " + std::to_string(i + 1) + " 0\n";
-  return input;
-}
-std::string roads_chain_answer(int n) {
-  std::string answer;
-  for (int i = 1; i < n; ++i) answer += std::to_string(i) + " ";
-  return answer;
-}
-
-std::string brief_long_message() {
-  std::string message;
-  while (message.size() < 9990) message += "http://abcdefghij/klm ";
-  message.resize(9990);
-  return message;
-}
-
-struct Program {
-  const char* name;
-  std::string path;
-  std::string small_input, small_answer;  // a few bytes each
-  // An answer of well over a kilobyte (a megabyte for roads and haircut),
-  // made on a test's first call and kept: GoogleTest copies the parameters
-  // many times over while it registers the tests, in every test process,
-  // which under an emulator took seconds a process when they were strings.
-  const std::string& (*large_input)();
-  const std::string& (*large_answer)();
-  std::string cannot_open;                // the line for an input that cannot be opened, before the reason
-  std::string after_reason;               // and after it
-  std::string help;
-  std::string refused_input, refused_line;  // an input it refuses, and the line that says so
-  // The line of a run that started under an address space too tight for the
-  // memory it maps as it starts (roads' tables), empty for a program that maps none.
-  std::string cannot_map;
-};
-
 std::string usage(const std::string& name) {
   return "Usage: " + name + " [OPTION]\nWith no option, read " + name + ".in in the current directory\nand write " + name +
          ".out there.\n\n      --help     display this help and exit\n      --version  output version information and "
@@ -78,58 +41,9 @@ std::string usage(const std::string& name) {
          name + "\n";
 }
 
-// A chain of towns for roads' large input, as long as the capacity allows.
-constexpr int roads_towns = roads_capacity < 100000 ? roads_capacity : 100000;
-
-std::vector<Program> programs() {
-  return {
-      {"brief", BRIEF_PATH, "3\nabcdef\n", "abcdef\r\n3\r\n",
-       []() -> const std::string& {
-         static const std::string input = "10000\n" + brief_long_message() + "\n";
-         return input;
-       },
-       []() -> const std::string& {
-         static const std::string answer = brief_long_message() + "\r\n0\r\n";
-         return answer;
-       },
-       "brief: cannot open brief.in: ", "; input limit violated: 1 <= l && l <= 10000", usage("brief"), "0\nabc\n",
-       "brief: brief.in: input limit violated: 1 <= l && l <= 10000", ""},
-      {"haircut", HAIRCUT_PATH, "10 3\n", "3 1 1 1 1 2 2 2 3 3\r\n",
-       []() -> const std::string& {
-         static const std::string input = "100000 100000\n";
-         return input;
-       },
-       []() -> const std::string& {
-         static const std::string answer = [] {
-           std::string line = "100000";
-           for (int i = 1; i < 100000; ++i) line += " " + std::to_string(i);
-           return line + "\r\n";
-         }();
-         return answer;
-       },
-       "haircut: cannot open haircut.in: ", "; input limit violated: 2 <= n && n <= 100000", usage("haircut"), "1 1\n",
-       "haircut: haircut.in: input limit violated: 2 <= n && n <= 100000", ""},
-      {"roads", ROADS_PATH, "3 1 0\n2 3 0\n", "-1\r\n",
-       []() -> const std::string& {
-         static const std::string input = roads_chain(roads_towns);
-         return input;
-       },
-       []() -> const std::string& {
-         static const std::string answer = roads_chain_answer(roads_towns);
-         return answer;
-       },
-       "roads: cannot open roads.in: ", "", usage("roads"), "x\n", "roads: roads.in:1: \"x\" is not a number",
-       "roads: cannot map its tables: Cannot allocate memory"},
-  };
-}
-
-void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
-
-std::string test_name(const testing::TestParamInfo<Program>& info) { return info.param.name; }
-
 class Surroundings : public testing::TestWithParam<Program> {};
 
-INSTANTIATE_TEST_SUITE_P(Programs, Surroundings, testing::ValuesIn(programs()), test_name);
+INSTANTIATE_TEST_SUITE_P(Programs, Surroundings, testing::ValuesIn(programs()), program_name);
 
 // A failure: one line on standard error, status 1, and an output file that
 // exists and is empty.
@@ -141,13 +55,7 @@ void expect_failure(const harness::Run& run, const std::string& line) {
   EXPECT_EQ(run.output, "");
 }
 
-void expect_answer(const harness::Run& run, const std::string& answer) {
-  EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.error, "");
-  EXPECT_EQ(run.output, answer);
-}
+using harness::expect_answer;
 
 TEST_P(Surroundings, FileSizeLimitBelowTheAnswer) {
   const Program& p = GetParam();
@@ -167,10 +75,61 @@ TEST_P(Surroundings, OutputReaderGone) {
   for (const bool ignored : {false, true}) {
     SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
     harness::Setup setup;
-    setup.input = harness::FifoInput{p.small_input, {}, true};
+    setup.input = harness::FifoInput{p.small, {}, true};
     setup.ignore_sigpipe = ignored;
     SKIP_IF_UNSUPPORTED(setup);
     expect_failure(harness::run(p.path, p.name, setup), std::string(p.name) + ": cannot write " + p.name + ".out: Broken pipe");
+  }
+}
+
+// Each program's output forms, met by an output that cannot be created (a
+// folder in its place) or written (a full disk, where the system has a
+// device that is always full): one line with the system's reason, status 1.
+// haircut's answer is more than one buffer holds, so the failure shows while
+// writing; roads' are a list of roads and -1.
+struct OutputFailure {
+  const char* name;
+  OutputSlot slot;
+  const char* step;    // the line's words before the output's name
+  const char* reason;  // and the system's reason after it
+};
+const OutputFailure output_failures[] = {
+    {"cannot_create", OutputSlot::directory, "cannot create", "Is a directory"},
+    {"cannot_write", OutputSlot::full_disk, "cannot write", "No space left on device"},
+};
+void PrintTo(const OutputFailure& f, std::ostream* os) { *os << f.name; }
+
+class OutputFiles : public testing::TestWithParam<std::tuple<Program, OutputFailure>> {};
+
+std::string output_failure_name(const testing::TestParamInfo<std::tuple<Program, OutputFailure>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, OutputFiles,
+                         testing::Combine(testing::ValuesIn(programs()), testing::ValuesIn(output_failures)),
+                         output_failure_name);
+#ifdef ROADS_SECOND_PATH
+// roads built for its second capacity.
+INSTANTIATE_TEST_SUITE_P(SecondCapacity, OutputFiles, testing::Combine(testing::Values([] {
+                                                                           Program roads = programs().back();
+                                                                           roads.path = ROADS_SECOND_PATH;
+                                                                           return roads;
+                                                                         }()),
+                                                                         testing::ValuesIn(output_failures)),
+                         output_failure_name);
+#endif
+
+TEST_P(OutputFiles, Fail) {
+  const Program& p = std::get<0>(GetParam());
+  const OutputFailure& failure = std::get<1>(GetParam());
+  for (const std::string& input : p.output_forms) {
+    harness::Setup setup;
+    setup.input = input;
+    setup.output = failure.slot;
+    SKIP_IF_UNSUPPORTED(setup);
+    const harness::Run run = harness::run(p.path, p.name, setup);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.error, std::string(p.name) + ": " + failure.step + " " + p.name + ".out: " + failure.reason + "\n");
   }
 }
 
@@ -179,7 +138,7 @@ TEST_P(Surroundings, OutputReaderGone) {
 TEST_P(Surroundings, FifoInputHeldOpen) {
   const Program& p = GetParam();
   harness::Setup setup;
-  setup.input = harness::FifoInput{p.small_input};
+  setup.input = harness::FifoInput{p.small};
   SKIP_IF_UNSUPPORTED(setup);
   expect_answer(harness::run(p.path, p.name, setup), p.small_answer);
 }
@@ -193,7 +152,7 @@ TEST_P(Surroundings, LargeInputInTheSmallInputsAddressSpace) {
   setup.input = p.large_input();
   setup.limits.address_space = 1;
   SKIP_IF_UNSUPPORTED(setup);
-  setup.limits.address_space = harness::smallest_address_space(p.path, p.name, p.small_input) + (128 << 10);
+  setup.limits.address_space = harness::smallest_address_space(p.path, p.name, p.small) + (128 << 10);
   expect_answer(harness::run(p.path, p.name, setup), p.large_answer());
 }
 
@@ -207,17 +166,17 @@ TEST_P(Surroundings, EveryAddressSpaceLimitItStartsUnder) {
   if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more address space than any limit leaves";
   const Program& p = GetParam();
   harness::Setup setup;
-  setup.input = p.small_input;
+  setup.input = p.small;
   setup.limits.address_space = 1;
   SKIP_IF_UNSUPPORTED(setup);
-  const std::uint64_t answers = harness::smallest_address_space(p.path, p.name, p.small_input);
+  const std::uint64_t answers = harness::smallest_address_space(p.path, p.name, p.small);
   constexpr std::uint64_t step = 4 << 10, below = 256 << 10, above = 64 << 10;
   int started = 0;
   for (std::uint64_t limit = answers - below; limit <= answers + above; limit += step) {
     SCOPED_TRACE("address-space limit " + std::to_string(limit >> 10) + " KiB");
     setup.limits.address_space = limit;
     const harness::Run run = harness::run(p.path, p.name, setup);
-    EXPECT_EQ(run.input, p.small_input);
+    EXPECT_EQ(run.input, p.small);
     if (!run.output_exists) continue;
     ++started;
     EXPECT_FALSE(run.timed_out);
@@ -251,16 +210,16 @@ TEST_P(Surroundings, SmallStack) {
     int status;
     std::string error, standard_output;
   } rows[] = {
-      {"an answer", p.small_input, OutputSlot::absent, {}, 0, "", ""},
-      {"a refusal", p.refused_input, OutputSlot::absent, {}, 1, p.refused_line + "\n", ""},
-      {"a failure", p.small_input, OutputSlot::directory, {}, 1, name + ": cannot create " + out + ": Is a directory\n", ""},
-      {"a failed write", p.small_input, OutputSlot::full_disk, {}, 1,
+      {"an answer", p.small, OutputSlot::absent, {}, 0, "", ""},
+      {"a refusal", p.refused, OutputSlot::absent, {}, 1, p.refused_line + "\n", ""},
+      {"a failure", p.small, OutputSlot::directory, {}, 1, name + ": cannot create " + out + ": Is a directory\n", ""},
+      {"a failed write", p.small, OutputSlot::full_disk, {}, 1,
        name + ": cannot write " + out + ": No space left on device\n", ""},
-      {"the same file", p.small_input, OutputSlot::hard_link_to_input, {}, 1,
+      {"the same file", p.small, OutputSlot::hard_link_to_input, {}, 1,
        name + ": " + in + " and " + out + " are the same file\n", ""},
       {"a usage error", "", OutputSlot::absent, {"-x"}, 1,
        name + ": unrecognized option '-x'\nTry '" + name + " --help' for more information.\n", ""},
-      {"--help", "", OutputSlot::absent, {"--help"}, 0, "", p.help},
+      {"--help", "", OutputSlot::absent, {"--help"}, 0, "", usage(p.name)},
   };
   bool any = false;
   for (const auto& row : rows) {
@@ -296,7 +255,7 @@ TEST_P(Surroundings, SmallStack) {
 
 TEST_P(Surroundings, TwoRunsAtOnceNeverMixTheirAnswers) {
   const Program& p = GetParam();
-  harness::TwoRuns runs = harness::run_two_at_once(p.path, p.name, p.small_input, p.large_input());
+  harness::TwoRuns runs = harness::run_two_at_once(p.path, p.name, p.small, p.large_input());
   expect_answer(runs.first, runs.output);
   EXPECT_EQ(runs.second.status, 0);
   EXPECT_EQ(runs.second.error, "");
@@ -306,7 +265,7 @@ TEST_P(Surroundings, TwoRunsAtOnceNeverMixTheirAnswers) {
 TEST_P(Surroundings, InputThatCannotBeOpened) {
   const Program& p = GetParam();
   harness::Setup unopened;
-  unopened.input = unopenable(p.small_input);
+  unopened.input = unopenable(p.small);
   expect_failure(harness::run(p.path, p.name, unopened), p.cannot_open + unopenable_reason + p.after_reason);
 }
 
@@ -318,7 +277,7 @@ TEST_P(Surroundings, InputWithNoDescriptorLeft) {
   const Program& p = GetParam();
   if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer needs more descriptors than the limit leaves";
   harness::Setup descriptors;
-  descriptors.input = p.small_input;
+  descriptors.input = p.small;
   descriptors.output = harness::OldOutput{"an earlier answer, longer than the new one"};
   descriptors.limits.open_files = 4;
   SKIP_IF_UNSUPPORTED(descriptors);
@@ -336,13 +295,13 @@ TEST_P(Surroundings, OldOutputIsReplacedWhole) {
   const Program& p = GetParam();
   harness::Setup setup;
   setup.output = harness::OldOutput{std::string(5000, 'x')};
-  setup.input = p.small_input;
+  setup.input = p.small;
   expect_answer(harness::run(p.path, p.name, setup), p.small_answer);
-  setup.input = unopenable(p.small_input);
+  setup.input = unopenable(p.small);
   expect_failure(harness::run(p.path, p.name, setup), p.cannot_open + unopenable_reason + p.after_reason);
 
   harness::Setup dated;
-  dated.input = p.small_input;
+  dated.input = p.small;
   dated.output = harness::OldOutput{"an earlier answer dated 2040, longer than the new one", 0, 2208988800};  // 2040-01-01
   SKIP_IF_UNSUPPORTED(dated);
   expect_answer(harness::run(p.path, p.name, dated), p.small_answer);
@@ -458,10 +417,10 @@ TEST_P(Surroundings, ClosedStandardDescriptors) {
     const bool error_open = (closed & 4u) == 0;
     harness::Setup setup;
     setup.closed_descriptors = closed;
-    setup.input = p.small_input;
+    setup.input = p.small;
     expect_answer(harness::run(p.path, p.name, setup), p.small_answer);
 
-    setup.input = p.refused_input;
+    setup.input = p.refused;
     harness::Run run = harness::run(p.path, p.name, setup);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.error, error_open ? p.refused_line + "\n" : "");
@@ -514,7 +473,7 @@ TEST_P(Surroundings, StoppedWhileWaitingForTheLock) {
   SKIP_IF_UNSUPPORTED(stopped);
   harness::Setup second;
   second.closed_descriptors = 4;
-  harness::TwoRuns runs = harness::run_two_at_once(p.path, p.name, p.small_input, p.large_input(), second, SIGTERM);
+  harness::TwoRuns runs = harness::run_two_at_once(p.path, p.name, p.small, p.large_input(), second, SIGTERM);
   expect_answer(runs.first, p.small_answer);
   EXPECT_EQ(runs.second.signal, SIGTERM);
   EXPECT_EQ(runs.output, p.small_answer);
@@ -547,7 +506,7 @@ TEST_P(SameFile, OutputIsTheInputUnderAnotherName) {
   const Program& p = std::get<0>(GetParam());
   const OtherName& other = std::get<1>(GetParam());
   harness::Setup setup;
-  setup.input = p.small_input;
+  setup.input = p.small;
   setup.output = other.slot;
   SKIP_IF_UNSUPPORTED(setup);
   harness::Run run = harness::run(p.path, p.name, setup);
@@ -556,7 +515,7 @@ TEST_P(SameFile, OutputIsTheInputUnderAnotherName) {
   }
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.error, std::string(p.name) + ": " + p.name + ".in and " + p.name + ".out are the same file\n");
-  EXPECT_EQ(run.input, p.small_input);
+  EXPECT_EQ(run.input, p.small);
 }
 
 // The output's name is a symbolic link to the missing input: opening the
@@ -597,7 +556,7 @@ TEST_P(Surroundings, SameInodeNumberOnAnotherFileSystem) {
     std::string same_number;  // the two paths, one on each file system, that share an inode number
   };
   const Row rows[] = {
-      {"the input a/f and the b/f the run creates", p.small_input, "f"},
+      {"the input a/f and the b/f the run creates", p.small, "f"},
       {"no input: a/f and b/f both missing", harness::NoInput{}, ""},
   };
   std::string unset;  // the rows whose files (or folders) did not get one number here
@@ -641,7 +600,7 @@ TEST_P(Surroundings, CallersFlockDoesNotHoldTheRunUp) {
   for (const harness::CallerLock lock : {harness::CallerLock::output, harness::CallerLock::input}) {
     SCOPED_TRACE(lock == harness::CallerLock::output ? "on the output" : "on the input");
     harness::Setup setup;
-    setup.input = p.small_input;
+    setup.input = p.small;
     setup.caller_lock = lock;
     SKIP_IF_UNSUPPORTED(setup);
     expect_answer(harness::run(p.path, p.name, setup), p.small_answer);
@@ -662,7 +621,7 @@ TEST_P(Surroundings, StoppedFromTheConsole) {
   const Program& p = GetParam();
   constexpr unsigned control_c_exit = 0xC000013Au;  // STATUS_CONTROL_C_EXIT
   harness::Setup setup;
-  setup.input = p.small_input;
+  setup.input = p.small;
   setup.output = harness::OldOutput{"an earlier answer"};
   bool sent = false;
   harness::Run run = harness::run_stopped_from_console(p.path, p.name, setup, true, sent);
@@ -695,9 +654,9 @@ TEST_P(Surroundings, CommandLine) {
     std::string standard_output, error;
   };
   const Row rows[] = {
-      {{"--help"}, 0, p.help, ""},
+      {{"--help"}, 0, usage(p.name), ""},
       {{"--version"}, 0, version, ""},
-      {{"--help", "--version"}, 0, p.help, ""},
+      {{"--help", "--version"}, 0, usage(p.name), ""},
       {{"--version", "--help"}, 0, version, ""},
       {{"--version", "input.txt"}, 0, version, ""},
       {{"-h"}, 1, "", name + ": unrecognized option '-h'\n" + try_help},
@@ -715,14 +674,14 @@ TEST_P(Surroundings, CommandLine) {
     for (const std::string& arg : row.args) trace += " '" + arg + "'";
     SCOPED_TRACE(name + trace);
     harness::Setup setup;
-    setup.input = p.small_input;
+    setup.input = p.small;
     setup.args = row.args;
     harness::Run run = harness::run(p.path, p.name, setup);
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.standard_output, row.standard_output);
     EXPECT_EQ(run.error, row.error);
     EXPECT_FALSE(run.output_exists);
-    EXPECT_EQ(run.input, p.small_input);
+    EXPECT_EQ(run.input, p.small);
 
     setup.output = harness::OldOutput{"an earlier answer"};
     run = harness::run(p.path, p.name, setup);
@@ -730,7 +689,7 @@ TEST_P(Surroundings, CommandLine) {
     EXPECT_EQ(run.output, "an earlier answer");
   }
   harness::Setup plain;
-  plain.input = p.small_input;
+  plain.input = p.small;
   harness::Run run = harness::run(p.path, p.name, plain);
   expect_answer(run, p.small_answer);
   EXPECT_EQ(run.standard_output, "");

@@ -278,7 +278,7 @@ std::vector<Call> examinations(const Recorded& recorded, const std::string& path
 }
 
 // The calls of a recorded run that the row's failure hits.
-std::vector<Call> failing_calls(const scenarios::Case& c, const Recorded& recorded) {
+std::vector<Call> failing_calls(const scenarios::ProgramScenario& c, const Recorded& recorded) {
   const std::string output = scenarios::output_name(c), input = scenarios::input_name(c);
   if (c.scenario.call == scenarios::Call::output_examination) return examinations(recorded, output);
   if (c.scenario.call == scenarios::Call::input_examination) return examinations(recorded, input);
@@ -311,7 +311,7 @@ std::vector<Call> failing_calls(const scenarios::Case& c, const Recorded& record
   return {};
 }
 
-class SystemFailures : public testing::TestWithParam<scenarios::Case> {};
+class SystemFailures : public testing::TestWithParam<scenarios::ProgramScenario> {};
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, SystemFailures,
                          testing::ValuesIn(scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_examination,
@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, SystemFailures,
 // stop is strace's SIGTERM on the call's entry.
 TEST_P(SystemFailures, AsTheTableSays) {
   SKIP_WITHOUT_STRACE();
-  const scenarios::Case& c = GetParam();
+  const scenarios::ProgramScenario& c = GetParam();
   const Program& p = c.program;
   const harness::Setup setup = scenarios::setup_of(c);
   const Recorded recorded = record(p.path, p.name, setup);

@@ -95,7 +95,7 @@ unsigned long windows_error(const Logged& call, int error) {
 }
 
 // The calls of a run that the row's failure hits.
-std::vector<Logged> failing_calls(const scenarios::Case& c, const std::vector<Logged>& calls) {
+std::vector<Logged> failing_calls(const scenarios::ProgramScenario& c, const std::vector<Logged>& calls) {
   const std::string output = scenarios::output_name(c), input = scenarios::input_name(c);
   std::vector<Logged> found;
   switch (c.scenario.call) {
@@ -144,13 +144,13 @@ std::vector<Logged> failing_calls(const scenarios::Case& c, const std::vector<Lo
 }
 
 // The rows whose calls the stand-ins can make fail.
-std::vector<scenarios::Case> windows_cases() {
+std::vector<scenarios::ProgramScenario> windows_cases() {
   return scenarios::cases({scenarios::Call::output_examination, scenarios::Call::input_examination,
                            scenarios::Call::output_close, scenarios::Call::output_emptying,
                            scenarios::Call::standard_output_close, scenarios::Call::output_creation});
 }
 
-class WindowsFailures : public testing::TestWithParam<scenarios::Case> {};
+class WindowsFailures : public testing::TestWithParam<scenarios::ProgramScenario> {};
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WindowsFailures, testing::ValuesIn(windows_cases()), scenarios::case_name);
 
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, WindowsFailures, testing::ValuesIn(windows_c
 // stop is the stand-ins' Ctrl-C, which comes once the call is made and
 // before it returns.
 TEST_P(WindowsFailures, AsTheTableSays) {
-  const scenarios::Case& c = GetParam();
+  const scenarios::ProgramScenario& c = GetParam();
   const Program& p = c.program;
   const harness::Setup setup = scenarios::setup_of(c);
   SKIP_IF_UNSUPPORTED(setup);
@@ -184,15 +184,15 @@ TEST_P(WindowsFailures, AsTheTableSays) {
 }
 
 // The rows whose run fails before it holds the file it created.
-std::vector<scenarios::Case> created_and_left() {
-  std::vector<scenarios::Case> found;
-  for (const scenarios::Case& c : windows_cases()) {
+std::vector<scenarios::ProgramScenario> created_and_left() {
+  std::vector<scenarios::ProgramScenario> found;
+  for (const scenarios::ProgramScenario& c : windows_cases()) {
     if (c.scenario.left == scenarios::Left::created && !c.scenario.errors.empty()) found.push_back(c);
   }
   return found;
 }
 
-class CreatedFileLeft : public testing::TestWithParam<scenarios::Case> {};
+class CreatedFileLeft : public testing::TestWithParam<scenarios::ProgramScenario> {};
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, CreatedFileLeft, testing::ValuesIn(created_and_left()), scenarios::case_name);
 
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, CreatedFileLeft, testing::ValuesIn(created_a
 // in the output. A removal after a check that the file is empty would take
 // that answer with it.
 TEST_P(CreatedFileLeft, ToASecondRunThatOpenedIt) {
-  const scenarios::Case& c = GetParam();
+  const scenarios::ProgramScenario& c = GetParam();
   const Program& p = c.program;
   const std::string output = scenarios::output_name(c);
   const harness::Setup setup = scenarios::setup_of(c);
