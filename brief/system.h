@@ -84,8 +84,6 @@ struct FileId {
   bool regular = false;
   unsigned long long device = 0, index = 0;
 };
-
-// Examines the file open on `fd`.
 int examine(int fd, FileId& file);
 
 // Whether the path `name` names `file`: the check for an input that could
@@ -109,10 +107,7 @@ int close_output(int fd);
 // The whole answer is in the output and closed: nothing is emptied from here.
 void release();
 
-// Opens `name` for reading.
 int open_input(const char* name, int& fd);
-
-// Closes `fd`.
 int close_file(int fd);
 
 }  // namespace brief::os

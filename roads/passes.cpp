@@ -75,13 +75,7 @@ std::uint32_t sse2_mask(const Roads& roads, std::int32_t type, std::int32_t firs
 constexpr BlockMask sse2_mask = plain_mask;
 #endif
 
-inline void prefetch(const void* address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
+inline void prefetch(const void* address) { __builtin_prefetch(address); }
 
 inline std::int32_t lowest_bit(std::uint32_t mask) { return __builtin_ctz(mask); }
 

@@ -582,9 +582,7 @@ Outcome read_roads_avx2(Source& in, const Network& network, Refusal& refusal) {
 
 #if defined(ROADS_X86_64)
 // AVX2 needs the processor's flag and a system that saves the 32-byte
-// registers. Asked of the processor directly rather than through the
-// compiler's runtime, whose flags live in the data after the tables, out of
-// reach of the code when a large capacity makes the tables gigabytes long.
+// registers, asked of the processor directly.
 bool processor_has_avx2() {
   unsigned a, b, c, d;
   if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
@@ -599,8 +597,7 @@ bool processor_has_avx2() {
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0 && (b & bit_BMI) != 0 && (b & bit_BMI2) != 0;
 }
 
-// Asked once, as the program starts, rather than at the first use, which
-// would need a guard for threads that the programs never start.
+// Asked once, as the program starts, rather than at each use: cpuid is slow.
 const bool has_avx2 = processor_has_avx2();
 #endif
 
