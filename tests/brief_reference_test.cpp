@@ -2,7 +2,7 @@
 // brief_reference.h: output, exit status and standard error byte for byte,
 // on generated inputs from fixed seeds. Each generator aims at one part of
 // the program's fast code:
-//  - its reads of 16 KiB (brief::Source::buffer): every kind of token on,
+//  - its reads of brief::Source::chunk bytes: every kind of token on,
 //    just before and just after the end of the first and the second read;
 //  - its line reading, which copies spans up to a CR, LF or byte 26 and
 //    stops at the 10001st byte: messages of 9996 to 10004 bytes, each ending
@@ -28,10 +28,11 @@
 
 #include "brief_reference.h"
 #include "harness.h"
+#include "stream.h"
 
 namespace {
 
-constexpr std::size_t read_size = 1 << 14;  // brief::Source's buffer
+constexpr std::size_t read_size = brief::Source::chunk;
 
 // The input with control bytes spelled out and long runs of one byte
 // counted, so that a failing case can be read.
@@ -286,7 +287,7 @@ std::string token_test_name(const testing::TestParamInfo<Token>& info) {
 
 // Every kind of token (one test each) with the byte that matters most in it
 // on, just before and just after the end of the first and of the second
-// 16 KiB read: in the white space and the digits before the message (a
+// read: in the white space and the digits before the message (a
 // number, a sign, a CR LF, a byte 26) and in the message itself (all kinds).
 class TokensOnTheReadEdges : public testing::TestWithParam<Token> {};
 
