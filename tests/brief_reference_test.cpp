@@ -331,8 +331,8 @@ INSTANTIATE_TEST_SUITE_P(BriefReference, TokensOnTheReadEdges, testing::ValuesIn
 // Messages of 9996 to 10004 bytes, the last ones accepted and the first ones
 // refused, ending in every way (a LF, a CR LF, a lone CR, a CR before a
 // CR LF, a byte 26, the end of the input) and in a link, http:// or a word;
-// read in one piece, with the first read's end somewhere inside, or with it
-// right at the message's end.
+// read in one piece, with a read's end somewhere inside, or with it right at
+// the message's end.
 TEST(BriefReference, MessagesAtTheLengthLimit) {
   Random random(20270105);
   const std::vector<std::string> endings = {"\n", "\r\n", "", "\r", "\x1a", "\r\x1a", "\r\r\n", "\n\x1a"};
@@ -344,15 +344,17 @@ TEST(BriefReference, MessagesAtTheLengthLimit) {
         const std::string& tail = random.of(tails);
         message.replace(length - tail.size(), tail.size(), tail);
         const std::string head = std::to_string(random.one_in(4) ? 10000 : limit_for(message, random)) + "\n";
-        // Before the message: nothing, enough for the read's end to fall
-        // inside it, or enough for it to fall within 3 bytes of its end.
+        // Before the message: nothing, or enough for the end of a read
+        // (`edge`, the first one past the message without it) to fall inside
+        // it, or within 3 bytes of its end.
+        const std::size_t edge = (head.size() + length + 3 + read_size - 1) / read_size * read_size;
         std::size_t fill = 0;
-        if (placement == 1) fill = read_size - head.size() - 1 - random.below(length);
-        if (placement == 2) fill = read_size - head.size() - length - 3 + random.below(7);
+        if (placement == 1) fill = edge - head.size() - 1 - random.below(length);
+        if (placement == 2) fill = edge - head.size() - length - 3 + random.below(7);
         const std::string input = head + padding(fill, random) + message + end;
         const std::size_t message_end = head.size() + fill + length;
-        ASSERT_TRUE(placement != 1 || (read_size > message_end - length && read_size < message_end)) << "the read ends inside";
-        ASSERT_TRUE(placement != 2 || (read_size + 3 >= message_end && read_size <= message_end + 3)) << "the read ends near the end";
+        ASSERT_TRUE(placement != 1 || (edge > message_end - length && edge < message_end)) << "the read ends inside";
+        ASSERT_TRUE(placement != 2 || (edge + 3 >= message_end && edge <= message_end + 3)) << "the read ends near the end";
         if (thinned(length + static_cast<std::size_t>(placement), 2)) continue;
         if (!same_as_reference("message of " + std::to_string(length) + " bytes, placement " + std::to_string(placement), input)) {
           return;

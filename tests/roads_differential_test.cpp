@@ -317,7 +317,7 @@ TEST(RoadsCounts, EachBoundOnItsEdge) {
   }
 }
 
-// --- The input's 64 KiB buffer ------------------------------------------------
+// --- The input's buffer --------------------------------------------------------
 
 // Usual lines of a road between towns 1 and 2, `length` bytes in all (48 or
 // more): lines of 6 and 7 bytes, or with CR LF of 7 and 8.
@@ -481,7 +481,7 @@ void expect_lines_at_every_byte_of_a_window(const std::vector<std::string>& spec
 TEST(RoadsWindows, WidestLinesAtEveryByte) { expect_lines_at_every_byte_of_a_window(wide_lines); }
 TEST(RoadsWindows, OtherLinesAtEveryByte) { expect_lines_at_every_byte_of_a_window(other_lines); }
 
-// --- The answer's 64 KiB buffer ------------------------------------------------
+// --- The answer's buffer -------------------------------------------------------
 
 
 // A chain of `taken` roads of type 0 over taken + 1 towns, with `skipped`
