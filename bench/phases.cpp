@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     std::perror("phases: roads.in");
     return 1;
   }
-  static roads::Source in;
+  static roads::Input in;
   std::vector<double> read_times, pass_times;
   for (long run = 0; run < runs; ++run) {
     if (::lseek(fd, 0, SEEK_SET) != 0) {

@@ -186,8 +186,8 @@ bool select_roads(const Network& network) {
 
 }  // namespace
 
-bool select_roads(const Network& network, Path path) {
-  if (path != Path::plain && available(path)) return select_roads<sse2_mask>(network);
+bool select_roads(const Network& network, InstructionSet instructions) {
+  if (instructions != InstructionSet::plain && available(instructions)) return select_roads<sse2_mask>(network);
   return select_roads<plain_mask>(network);
 }
 

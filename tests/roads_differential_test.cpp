@@ -27,7 +27,7 @@ using namespace std::string_literals;
 constexpr std::int64_t capacity = ROADS_CAPACITY;
 
 // The sizes of roads' fast code that the generators aim at.
-constexpr std::size_t read_buffer = roads::Source::chunk;  // the input is read this much at a time
+constexpr std::size_t read_buffer = roads::Input::chunk;  // the input is read this much at a time
 constexpr std::size_t write_buffer = roads::Sink::chunk;   // the answer is written this much at a time
 constexpr std::int32_t block_size = 32;        // each pass lists and prefetches this many roads at a time
 constexpr std::size_t window = 64;             // usual lines are recognised this many bytes at a time
