@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     roads::Network network;
     roads::Refusal refusal;
     const auto start = std::chrono::steady_clock::now();
-    if (roads::read_network(in, network, refusal, roads::best_path()) != roads::Outcome::done) {
+    if (roads::read_network(in, network, refusal, roads::best_instruction_set()) != roads::Outcome::done) {
       std::fprintf(stderr, "phases: roads.in is not read whole\n");
       return 1;
     }
