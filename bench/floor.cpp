@@ -1,10 +1,12 @@
 // floor <name> <bytes>: the least any of the programs must do. Reads
 // <name>.in through to its end in fixed-size chunks and writes <bytes> bytes
-// to <name>.out, both with the buffer size the programs use.
+// to <name>.out, both through a buffer the size of roads' output buffer.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "../roads/sink.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -13,7 +15,7 @@ int main(int argc, char** argv) {
   }
   const std::string name = argv[1];
   unsigned long long left = std::strtoull(argv[2], nullptr, 10);
-  static char buffer[1 << 16];
+  static char buffer[roads::Sink::chunk];
 
   std::FILE* out = std::fopen((name + ".out").c_str(), "wb");
   std::FILE* in = std::fopen((name + ".in").c_str(), "rb");

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     std::perror("phases: roads.in");
     return 1;
   }
-  static roads::Source in;
+  static roads::Input in;
   std::vector<double> read_times, pass_times;
   for (long run = 0; run < runs; ++run) {
     if (::lseek(fd, 0, SEEK_SET) != 0) {
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     roads::Network network;
     roads::Refusal refusal;
     const auto start = std::chrono::steady_clock::now();
-    if (roads::read_network(in, network, refusal, roads::best_path()) != roads::Outcome::done) {
+    if (roads::read_network(in, network, refusal, roads::best_instruction_set()) != roads::Outcome::done) {
       std::fprintf(stderr, "phases: roads.in is not read whole\n");
       return 1;
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "sink.h"
 #include "stream.h"
 
 namespace brief {

@@ -1,6 +1,7 @@
 // brief's output: written through a fixed-size buffer, to memory or to a
-// file, so that memory does not grow with the output. Its flush makes the
-// write calls, so that the core makes none.
+// file, so that memory does not grow with the output, and the numbers the
+// core writes into it. Its flush makes the write calls, so that the core
+// makes none.
 #pragma once
 
 #include <cstddef>
@@ -33,5 +34,18 @@ void open_file(Sink& out, int fd);
 // Hands the buffered bytes on. After a failed write the rest is dropped: the
 // output is lost either way, and the first error is the one to report.
 void flush(Sink& out);
+
+// Writes `value` (at least 0) in decimal at `p`; returns the end. Inline, as
+// a core may write a number for every item of its answer.
+inline char* put_number(char* p, int value) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count > 0) *p++ = digits[--count];
+  return p;
+}
 
 }  // namespace brief

@@ -1,13 +1,10 @@
 // brief's input: read in fixed-size chunks, over memory or a file, and the
-// characters and numbers the core reads from it; and the numbers it writes
-// into its output (sink.h). The reads are made here, so that the core makes
-// none.
+// characters and numbers the core reads from it. The reads are made here, so
+// that the core makes none.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#include "sink.h"
 
 namespace brief {
 
@@ -15,12 +12,13 @@ namespace brief {
 // memory stays bounded whatever the input's size. A read takes what the
 // system has at hand, so bytes from a pipe are looked at as soon as they come.
 struct Source {
+  static constexpr std::size_t chunk = 1 << 14;
   int fd = -1;                // -1: the bytes in [next, end) are all there is
   const unsigned char* next = nullptr;
   const unsigned char* end = nullptr;
   bool ended = false;         // a byte 26 or the end of the input was reached
   int read_error = 0;         // errno of a failed read, 0 otherwise
-  unsigned char buffer[1 << 14] = {};
+  unsigned char buffer[chunk] = {};
 };
 
 // Precondition: `data` outlives the source.
@@ -56,18 +54,5 @@ struct Unreadable {
 // with `reason` set from `why` when there is none or it does not fit in 32
 // bits. Stops at the first byte that is not a digit and leaves it unread.
 bool read_int(Source& in, const Unreadable& why, std::int32_t& value, const char*& reason);
-
-// Writes `value` (at least 0) in decimal at `p`; returns the end. Inline, as
-// a core may write a number for every item of its answer.
-inline char* put_number(char* p, int value) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (count > 0) *p++ = digits[--count];
-  return p;
-}
 
 }  // namespace brief

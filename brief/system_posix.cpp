@@ -343,8 +343,7 @@ void defer_stops() { block_stops(nullptr); }
 // changed under it meanwhile, which the same-file check then finds. A file
 // that comes at the chain's end meanwhile is opened again, through the
 // whole chain, as at the start.
-int open_output(const char* name, const char* input, int& fd, bool& is_input) {
-  is_input = false;
+Opened open_output(const char* name, const char* input, int& fd) {
   // Two chains that read the same path name one file, whatever the folders
   // on that path are at any moment: refused before either is opened, as a
   // look at each through a folder that changes between the two could find
@@ -354,25 +353,24 @@ int open_output(const char* name, const char* input, int& fd, bool& is_input) {
   const int input_chain = follow_links(input, input_end);
   if ((output_chain == 0 || output_chain == EEXIST) && (input_chain == 0 || input_chain == EEXIST) &&
       same_text(output_end, input_end)) {
-    is_input = true;
-    return 0;
+    return {Opened::is_input, 0};
   }
   for (int attempt = 0; attempt < open_attempts; ++attempt) {
     fd = ::openat(AT_FDCWD, name, output_flags);
-    if (fd >= 0 || errno != ENOENT) return fd < 0 ? errno : 0;
+    if (fd >= 0) return {};
+    if (errno != ENOENT) return {Opened::not_created, errno};
     int error = follow_links(name, output_end);
     if (error == EEXIST) continue;
-    if (error != 0) return error;
-    bool same = false;
-    error = ends_at_input(input, same, is_input);
-    if (error != 0 || same) {
-      is_input = is_input || same;
-      return error;
-    }
+    if (error != 0) return {Opened::not_created, error};
+    bool same = false, about_input = false;
+    error = ends_at_input(input, same, about_input);
+    if (error != 0) return {about_input ? Opened::input_unexamined : Opened::not_created, error};
+    if (same) return {Opened::is_input, 0};
     error = create_at_end(output_end, fd);
-    if (error != EEXIST) return error;
+    if (error == 0) return {};
+    if (error != EEXIST) return {Opened::not_created, error};
   }
-  return EEXIST;
+  return {Opened::not_created, EEXIST};
 }
 
 // A created file is never removed (see `created`): its record only goes.

@@ -3,13 +3,14 @@
 // (tests/brief_reference.h), byte for byte: the output, and for a refusal
 // the line that main.cpp would write for it. Each input is read three ways:
 //  - from memory, in one piece;
-//  - from a file, after enough blanks that the first 16 KiB read ends at a
-//    chosen byte of the input (blanks before the limit change no answer);
+//  - from a file, after enough blanks that the first read (of
+//    brief::Source::chunk bytes) ends at a chosen byte of the input (blanks
+//    before the limit change no answer);
 //  - from a pipe, written by a second thread in pieces of 1 to 16 bytes, each
 //    once the core has taken the one before, so that every read is short.
 // The chosen byte is the one after the first CR, so that a CR LF is split
 // between two reads wherever an input has one, and otherwise one the input's
-// hash picks. An input of 16 KiB or more is read from the file as it is.
+// hash picks. An input of a whole read or more is read from the file as it is.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -34,7 +35,7 @@ void require(bool ok) {
   if (!ok) std::abort();
 }
 
-constexpr std::size_t read_size = sizeof(brief::Source::buffer);
+constexpr std::size_t read_size = brief::Source::chunk;
 
 // What main.cpp makes of the core's answer: the output file's bytes, the
 // exit status and standard error, for the outcomes a run without system

@@ -52,23 +52,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static roads::Source source;
+  static roads::Input source;
   static roads::Sink sink;
   std::string output;
   roads::Refusal refusal;
   roads::open_memory(source, data, size);
   roads::open_memory(sink, append_to_string, &output);
-  roads::Outcome outcome = roads::run(source, sink, refusal, roads::Path::plain);
+  roads::Outcome outcome = roads::run(source, sink, refusal, roads::InstructionSet::plain);
 
   // Every path, whole and in short reads of a size the input picks, gives the same.
-  for (const roads::Path path : {roads::Path::plain, roads::Path::sse2, roads::Path::avx2}) {
-    if (!roads::available(path)) continue;
-    for (const std::size_t piece : {roads::Source::chunk, 1 + size % 13}) {
+  for (const roads::InstructionSet instructions : {roads::InstructionSet::plain, roads::InstructionSet::sse2, roads::InstructionSet::avx2}) {
+    if (!roads::available(instructions)) continue;
+    for (const std::size_t piece : {roads::Input::chunk, 1 + size % 13}) {
       std::string other_output;
       roads::Refusal other_refusal;
       roads::open_memory(source, data, size, piece);
       roads::open_memory(sink, append_to_string, &other_output);
-      require(roads::run(source, sink, other_refusal, path) == outcome);
+      require(roads::run(source, sink, other_refusal, instructions) == outcome);
       require(other_output == output && other_refusal.line == refusal.line && std::strcmp(other_refusal.message, refusal.message) == 0);
     }
   }

@@ -2,6 +2,7 @@
 // consecutive positions and gives every position the number of its run.
 #pragma once
 
+#include "sink.h"
 #include "stream.h"
 
 namespace haircut {

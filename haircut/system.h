@@ -3,7 +3,8 @@
 // implementation for POSIX systems (system_posix.cpp) and one for Windows
 // (system_windows.cpp), chosen by the build.
 // The run's steps (steps.cpp) read the same whichever it is. Functions that can fail
-// return 0 or the errno value that says why. A question about a file has
+// return 0 or the errno value that says why (open_output, which has more to
+// tell, its Opened). A question about a file has
 // three answers: yes, no, and cannot tell; the answer comes back through a
 // parameter, so that a failure is never read as "no".
 #pragma once
@@ -27,17 +28,27 @@ void catch_stops();
 // more: the line that is being said is the run's only one.
 void defer_stops();
 
+// What open_output found.
+struct Opened {
+  enum Result {
+    opened,            // `fd` is open on the output
+    is_input,          // the output's name leads to the input: nothing opened or created
+    input_unexamined,  // a question about the input could not be answered (`error`): nothing created
+    not_created,       // the output could not be opened or created (`error`)
+  };
+  Result result = opened;
+  int error = 0;  // the errno value of input_unexamined and not_created
+};
+
 // Opens `name` for writing, creating it when missing, without emptying it.
 // Where `name` and `input` lead through their links to one path, whatever
-// the folders on it are at the time, nothing is opened, `fd` stays -1 and
-// `is_input` is set (POSIX systems). Where `name` is a symbolic link, or a
-// chain of them, to no file, the chain is followed to its end and the file
-// created there; where it ends where the input's own chain ends, nothing is
-// created and `is_input` is set; a failure with `is_input` set is a question
-// about the input that the system could not answer, nothing created. A file
-// this run created is recorded until hold_and_empty, so that every way out
-// (a failure, a refusal, a stop: undo_output) says that it is left.
-int open_output(const char* name, const char* input, int& fd, bool& is_input);
+// the folders on it are at the time, nothing is opened (POSIX systems).
+// Where `name` is a symbolic link, or a chain of them, to no file, the chain
+// is followed to its end and the file created there, unless it ends where
+// the input's own chain ends. A file this run created is recorded until
+// hold_and_empty, so that every way out (a failure, a refusal, a stop:
+// undo_output) says that it is left.
+Opened open_output(const char* name, const char* input, int& fd);
 // What undo_output did with the output, for the run's one line.
 struct Undone {
   enum Result {
@@ -85,8 +96,6 @@ struct FileId {
   bool regular = false;
   unsigned long long device = 0, index = 0;
 };
-
-// Examines the file open on `fd`.
 int examine(int fd, FileId& file);
 
 // Whether the path `name` names `file`: the check for an input that could
@@ -110,10 +119,7 @@ int close_output(int fd);
 // The whole answer is in the output and closed: nothing is emptied from here.
 void release();
 
-// Opens `name` for reading.
 int open_input(const char* name, int& fd);
-
-// Closes `fd`.
 int close_file(int fd);
 
 }  // namespace haircut::os

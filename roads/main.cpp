@@ -29,7 +29,7 @@ constexpr const char* usage =
 // The input's and the output's buffers. Every member of the two has an
 // initialiser, so that they are set up as the program is loaded, with no
 // code run for them.
-roads::Source source;
+roads::Input source;
 roads::Sink sink;
 
 int answer() {

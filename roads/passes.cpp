@@ -75,13 +75,7 @@ std::uint32_t sse2_mask(const Roads& roads, std::int32_t type, std::int32_t firs
 constexpr BlockMask sse2_mask = plain_mask;
 #endif
 
-inline void prefetch(const void* address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
+inline void prefetch(const void* address) { __builtin_prefetch(address); }
 
 inline std::int32_t lowest_bit(std::uint32_t mask) { return __builtin_ctz(mask); }
 
@@ -192,8 +186,8 @@ bool select_roads(const Network& network) {
 
 }  // namespace
 
-bool select_roads(const Network& network, Path path) {
-  if (path != Path::plain && available(path)) return select_roads<sse2_mask>(network);
+bool select_roads(const Network& network, InstructionSet instructions) {
+  if (instructions != InstructionSet::plain && available(instructions)) return select_roads<sse2_mask>(network);
   return select_roads<plain_mask>(network);
 }
 

@@ -12,8 +12,8 @@ namespace roads {
 // table. True when k roads of type 1 were taken and the roads taken join all
 // n towns. Where the roads' count of each type already rules that out, it
 // returns false at once, and neither the forest nor the flags are touched.
-// `path` picks how the roads of a pass's type are found (tests run each);
+// `instructions` picks how the roads of a pass's type are found (tests run each);
 // the answer is the same for all.
-bool select_roads(const Network& network, Path path = best_path());
+bool select_roads(const Network& network, InstructionSet instructions = best_instruction_set());
 
 }  // namespace roads

@@ -30,9 +30,9 @@ constexpr std::size_t digits_that_fit = 9;
 // Moves the last `keep` bytes held to the front of the buffer and adds what
 // the input has next after them: one read, which may be short (a pipe gives
 // what its writer has written so far). Returns the first kept byte.
-const unsigned char* refill(Source& in, std::size_t keep) {
+const unsigned char* refill(Input& in, std::size_t keep) {
   std::memmove(in.buffer, in.end - keep, keep);
-  const std::size_t room = Source::chunk - keep;
+  const std::size_t room = Input::chunk - keep;
   std::size_t got = 0;
   if (in.fd >= 0) {
     ssize_t result;
@@ -66,7 +66,7 @@ const unsigned char* refill(Source& in, std::size_t keep) {
 // Called at an end_mark under `p`: either the end of the held bytes, after
 // which more may come, or the input's end. False at the input's end, which
 // holds for good: `p` is left on the final mark.
-bool go_on_at_mark(Source& in, const unsigned char*& p) {
+bool go_on_at_mark(Input& in, const unsigned char*& p) {
   if (p == in.end && !in.drained) {
     p = refill(in, 0);
     return true;
@@ -78,7 +78,7 @@ bool go_on_at_mark(Source& in, const unsigned char*& p) {
 
 // Skips the separators before a number, counting line feeds.
 // Leaves `p` on the number's first byte; false when the input ends first.
-inline bool skip_separators(Source& in, const unsigned char*& p, std::int64_t& line) {
+inline bool skip_separators(Input& in, const unsigned char*& p, std::int64_t& line) {
   for (;;) {
     const unsigned char c = *p;
     if (c > last_separator) return true;
@@ -92,7 +92,7 @@ inline bool skip_separators(Source& in, const unsigned char*& p, std::int64_t& l
 }
 
 // Consumes everything up to and including the next LF, unlooked at.
-inline void skip_line(Source& in, const unsigned char*& p, std::int64_t& line) {
+inline void skip_line(Input& in, const unsigned char*& p, std::int64_t& line) {
   for (;;) {
     const unsigned char c = *p;
     if (c == '\n') {
@@ -249,7 +249,7 @@ struct Number {
 // into the end of the held bytes.
 // Inlined at its calls: it runs once per number, and keeping the reading
 // position in registers matters more than code size.
-[[gnu::always_inline]] inline bool read_number(Source& in, const unsigned char*& p, std::int64_t& line, Number& number, Refusal& refusal) {
+[[gnu::always_inline]] inline bool read_number(Input& in, const unsigned char*& p, std::int64_t& line, Number& number, Refusal& refusal) {
   number.value = 0;
   number.missing = !skip_separators(in, p, line);
   number.line = line;
@@ -288,20 +288,20 @@ struct Number {
 
 // A refusal stands only when the input was read without fault: a failed read
 // cuts the input short, which may be all that is wrong with it.
-Outcome refuse(const Source& in) { return in.read_error ? Outcome::read_failed : Outcome::refused; }
+Outcome refuse(const Input& in) { return in.read_error ? Outcome::read_failed : Outcome::refused; }
 
 // The refusal at `line`, with the message that `parts` make (describe).
-Outcome refuse(const Source& in, Refusal& refusal, std::int64_t line, std::initializer_list<Part> parts) {
+Outcome refuse(const Input& in, Refusal& refusal, std::int64_t line, std::initializer_list<Part> parts) {
   describe(refusal, line, parts);
   return refuse(in);
 }
 
 
-Outcome refuse_above_capacity(const Source& in, Refusal& refusal, const Number& number, const char* name) {
+Outcome refuse_above_capacity(const Input& in, Refusal& refusal, const Number& number, const char* name) {
   return refuse(in, refusal, number.line, {name, " = ", number.value, " is above the capacity of ", tables::capacity});
 }
 
-Outcome refuse_outside(const Source& in, Refusal& refusal, const Number& town, std::int32_t towns) {
+Outcome refuse_outside(const Input& in, Refusal& refusal, const Number& town, std::int32_t towns) {
   if (towns <= 0) return refuse(in, refusal, town.line, {"town ", town.value, " is named, but n = ", towns, " leaves no towns"});
   return refuse(in, refusal, town.line, {"town ", town.value, " is outside 1..", towns});
 }
@@ -327,7 +327,7 @@ struct Window {
   std::uint64_t other;  // bytes neither blank nor digit: where a line may end
 };
 constexpr unsigned window_bytes = sizeof(std::uint64_t) * CHAR_BIT;  // one bit of a mask each
-static_assert(Source::spare >= window_bytes, "a window that starts at the held bytes' end stays in the buffer");
+static_assert(Input::spare >= window_bytes, "a window that starts at the held bytes' end stays in the buffer");
 
 // The most digits of each number of a line recognised whole: as many as one
 // 64-bit word holds, a byte each.
@@ -529,7 +529,7 @@ constexpr LineReader read_lines_avx2 = nullptr;
 // other than the usual, or a line that runs past the held bytes), the numbers
 // are read one at a time.
 template <LineReader lines>
-[[gnu::always_inline]] inline Outcome read_roads(Source& in, const Network& network, Refusal& refusal) {
+[[gnu::always_inline]] inline Outcome read_roads(Input& in, const Network& network, Refusal& refusal) {
   const RoadTables roads;
   const std::int32_t towns = network.towns;
   // A town t lies in 1..n when t - 1 is below n as unsigned numbers; with n
@@ -568,23 +568,21 @@ template <LineReader lines>
   return in.read_error ? Outcome::read_failed : Outcome::done;
 }
 
-Outcome read_roads_plain(Source& in, const Network& network, Refusal& refusal) {
+Outcome read_roads_plain(Input& in, const Network& network, Refusal& refusal) {
   return read_roads<nullptr>(in, network, refusal);
 }
 
-Outcome read_roads_sse2(Source& in, const Network& network, Refusal& refusal) {
+Outcome read_roads_sse2(Input& in, const Network& network, Refusal& refusal) {
   return read_roads<read_lines_sse2>(in, network, refusal);
 }
 
-Outcome read_roads_avx2(Source& in, const Network& network, Refusal& refusal) {
+Outcome read_roads_avx2(Input& in, const Network& network, Refusal& refusal) {
   return read_roads<read_lines_avx2>(in, network, refusal);
 }
 
 #if defined(ROADS_X86_64)
 // AVX2 needs the processor's flag and a system that saves the 32-byte
-// registers. Asked of the processor directly rather than through the
-// compiler's runtime, whose flags live in the data after the tables, out of
-// reach of the code when a large capacity makes the tables gigabytes long.
+// registers, asked of the processor directly.
 bool processor_has_avx2() {
   unsigned a, b, c, d;
   if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
@@ -599,14 +597,13 @@ bool processor_has_avx2() {
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0 && (b & bit_BMI) != 0 && (b & bit_BMI2) != 0;
 }
 
-// Asked once, as the program starts, rather than at the first use, which
-// would need a guard for threads that the programs never start.
+// Asked once, as the program starts, rather than at each use: cpuid is slow.
 const bool has_avx2 = processor_has_avx2();
 #endif
 
 }  // namespace
 
-void open_memory(Source& in, const void* data, std::size_t size, std::size_t piece) {
+void open_memory(Input& in, const void* data, std::size_t size, std::size_t piece) {
   in.fd = -1;
   in.memory = static_cast<const unsigned char*>(data);
   in.memory_left = size;
@@ -618,42 +615,42 @@ void open_memory(Source& in, const void* data, std::size_t size, std::size_t pie
   in.line = 1;
 }
 
-void open_file(Source& in, int fd) {
+void open_file(Input& in, int fd) {
   open_memory(in, nullptr, 0);
   in.fd = fd;
 }
 
-bool available(Path path) {
-  switch (path) {
-    case Path::plain: return true;
+bool available(InstructionSet instructions) {
+  switch (instructions) {
+    case InstructionSet::plain: return true;
 #if defined(ROADS_X86_64)
-    case Path::sse2: return true;
-    case Path::avx2: return has_avx2;
+    case InstructionSet::sse2: return true;
+    case InstructionSet::avx2: return has_avx2;
 #else
-    case Path::sse2:
-    case Path::avx2: return false;
+    case InstructionSet::sse2:
+    case InstructionSet::avx2: return false;
 #endif
   }
   return false;
 }
 
-Path best_path() {
-  for (const Path path : {Path::avx2, Path::sse2}) {
-    if (available(path)) return path;
+InstructionSet best_instruction_set() {
+  for (const InstructionSet instructions : {InstructionSet::avx2, InstructionSet::sse2}) {
+    if (available(instructions)) return instructions;
   }
-  return Path::plain;
+  return InstructionSet::plain;
 }
 
-const char* name(Path path) {
-  switch (path) {
-    case Path::plain: return "plain";
-    case Path::sse2: return "sse2";
-    case Path::avx2: return "avx2";
+const char* name(InstructionSet instructions) {
+  switch (instructions) {
+    case InstructionSet::plain: return "plain";
+    case InstructionSet::sse2: return "sse2";
+    case InstructionSet::avx2: return "avx2";
   }
   return "?";
 }
 
-Outcome read_network(Source& in, Network& network, Refusal& refusal, Path path) {
+Outcome read_network(Input& in, Network& network, Refusal& refusal, InstructionSet instructions) {
   refusal = Refusal{};
   network = Network{};
   const unsigned char* p = in.next;
@@ -672,11 +669,11 @@ Outcome read_network(Source& in, Network& network, Refusal& refusal, Path path) 
   in.line = line;
   if (in.read_error) return Outcome::read_failed;
   if (m.value <= 0) return Outcome::done;
-  if (!available(path)) path = Path::plain;
-  switch (path) {
-    case Path::avx2: return read_roads_avx2(in, network, refusal);
-    case Path::sse2: return read_roads_sse2(in, network, refusal);
-    case Path::plain: break;
+  if (!available(instructions)) instructions = InstructionSet::plain;
+  switch (instructions) {
+    case InstructionSet::avx2: return read_roads_avx2(in, network, refusal);
+    case InstructionSet::sse2: return read_roads_sse2(in, network, refusal);
+    case InstructionSet::plain: break;
   }
   return read_roads_plain(in, network, refusal);
 }

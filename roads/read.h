@@ -1,4 +1,4 @@
-// Reading roads.in: the byte source, the number rules and the network with
+// Reading roads.in: the input's bytes, the number rules and the network with
 // its checks. The common line of a road, three plain decimal numbers with
 // single blanks and a line end, is recognised whole with vector compares where
 // the processor has them; every other layout goes through the plain reader,
@@ -10,14 +10,14 @@
 
 namespace roads {
 
-// A byte source over memory or a file descriptor, read into a fixed-size
+// The input: its bytes, over memory or a file descriptor, read into a fixed-size
 // buffer so that memory stays bounded whatever the input's size. A byte 26
 // always stands just after the bytes held, so that every scan stops at the
 // end of the buffer as it does at a byte 26 of the input. More bytes are asked
 // for only when a scan reaches that end and needs what follows, so a pipe
 // whose writer holds it open is never waited on for bytes the answer does not
 // need.
-struct Source {
+struct Input {
   static constexpr std::size_t chunk = 1 << 16;
   static constexpr std::size_t spare = 64;  // room after `chunk` for the byte 26, and for loads past it
   int fd = -1;                            // -1: the bytes come from memory
@@ -32,23 +32,23 @@ struct Source {
   unsigned char buffer[chunk + spare] = {};
 };
 
-// Precondition: `data` outlives the source. `piece` (1 to Source::chunk)
+// Precondition: `data` outlives the input. `piece` (1 to Input::chunk)
 // bounds the bytes one refill takes, as a short read from a pipe would.
-void open_memory(Source& in, const void* data, std::size_t size, std::size_t piece = Source::chunk);
-// Precondition: `fd` is open for reading. The source never closes it.
-void open_file(Source& in, int fd);
+void open_memory(Input& in, const void* data, std::size_t size, std::size_t piece = Input::chunk);
+// Precondition: `fd` is open for reading. The input never closes it.
+void open_file(Input& in, int fd);
 
-// How lines of roads are recognised. Every path reads every input alike;
-// they differ only in speed.
-enum class Path {
+// The instructions that recognise lines of roads. Every set reads every
+// input alike; they differ only in speed.
+enum class InstructionSet {
   plain,  // one number at a time, a byte at a time: any processor
   sse2,   // whole lines with 16-byte compares: any x86-64 processor
   avx2,   // whole lines with 32-byte compares: x86-64 processors with AVX2, BMI1 and BMI2
 };
 
-bool available(Path path);  // whether this processor runs it
-Path best_path();           // the fastest available path
-const char* name(Path path);
+bool available(InstructionSet instructions);  // whether this processor runs it
+InstructionSet best_instruction_set();        // the fastest available set
+const char* name(InstructionSet instructions);
 
 enum class Outcome {
   done,          // the whole answer went to the sink
@@ -74,6 +74,6 @@ struct Network {
 // tables, checking each number and each road as it comes. Returns done,
 // refused (with `refusal` filled in) or read_failed. Reads nothing after the
 // byte that ends the m-th road's type, or k's when m is at most 0.
-Outcome read_network(Source& in, Network& network, Refusal& refusal, Path path);
+Outcome read_network(Input& in, Network& network, Refusal& refusal, InstructionSet instructions);
 
 }  // namespace roads

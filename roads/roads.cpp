@@ -144,12 +144,12 @@ void put_taken_roads(Sink& out, const std::int32_t* taken_flag, std::int32_t roa
 
 }  // namespace
 
-Outcome run(Source& in, Sink& out, Refusal& refusal, Path path) {
+Outcome run(Input& in, Sink& out, Refusal& refusal, InstructionSet instructions) {
   Network network;
-  const Outcome read = read_network(in, network, refusal, path);
+  const Outcome read = read_network(in, network, refusal, instructions);
   if (read != Outcome::done) return read;
 
-  if (!select_roads(network, path)) {
+  if (!select_roads(network, instructions)) {
     put(out, "-1\r\n", 4);
   } else {
     put_taken_roads(out, tables::start(tables::taken_flag), network.roads);

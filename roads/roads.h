@@ -18,8 +18,8 @@ inline constexpr std::int32_t capacity = tables::capacity;  // towns and roads a
 // Reads the network from `in`, selects the roads and writes the answer to
 // `out`, which is flushed on return. Reads nothing after the byte that ends
 // the m-th road's type (k's, when m is at most 0). All state is set up afresh,
-// so runs may follow one another in one process. `path` picks how lines are
+// so runs may follow one another in one process. `instructions` picks how lines are
 // read (tests run each); the output is the same for all.
-Outcome run(Source& in, Sink& out, Refusal& refusal, Path path = best_path());
+Outcome run(Input& in, Sink& out, Refusal& refusal, InstructionSet instructions = best_instruction_set());
 
 }  // namespace roads

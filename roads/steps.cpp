@@ -122,12 +122,13 @@ int start(Files& files) {
   if (const int error = os::open_standard_streams()) return system_error("cannot open", os::null_device, error);
   os::catch_stops();
 
-  bool leads_to_input = false;
-  if (const int error = os::open_output(output_name, input_name, files.output, leads_to_input)) {
-    if (leads_to_input) return system_error("cannot examine", input_name, error);
-    return system_error("cannot create", output_name, error);
+  const os::Opened opened = os::open_output(output_name, input_name, files.output);
+  switch (opened.result) {
+    case os::Opened::opened: break;
+    case os::Opened::is_input: return same_file();
+    case os::Opened::input_unexamined: return system_error("cannot examine", input_name, opened.error);
+    case os::Opened::not_created: return system_error("cannot create", output_name, opened.error);
   }
-  if (leads_to_input) return same_file();
   os::FileId output_file;
   if (const int error = os::examine(files.output, output_file)) return system_error("cannot examine", output_name, error);
   files.input_error = os::open_input(input_name, files.input);

@@ -206,15 +206,15 @@ void defer_stops() { stops_deferred = 1; }
 
 // CreateFile follows a chain of links itself, and creates the file at its
 // end: one that is the input is refused by the same-file check, and left.
-int open_output(const char* name, const char* input, int& fd, bool& is_input) {
+Opened open_output(const char* name, const char* input, int& fd) {
   (void)input;
-  is_input = false;
   bool made = false;
   ::AcquireSRWLockExclusive(&creating);
   const int error = open_handle(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS, _O_WRONLY, fd, &made);
   if (error == 0 && made) created = 1;
   ::ReleaseSRWLockExclusive(&creating);
-  return error;
+  if (error != 0) return {Opened::not_created, error};
+  return {};
 }
 
 // With Windows calls alone, for the console handler too. A created file is

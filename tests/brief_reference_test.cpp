@@ -2,7 +2,7 @@
 // brief_reference.h: output, exit status and standard error byte for byte,
 // on generated inputs from fixed seeds. Each generator aims at one part of
 // the program's fast code:
-//  - its reads of 16 KiB (brief::Source::buffer): every kind of token on,
+//  - its reads of brief::Source::chunk bytes: every kind of token on,
 //    just before and just after the end of the first and the second read;
 //  - its line reading, which copies spans up to a CR, LF or byte 26 and
 //    stops at the 10001st byte: messages of 9996 to 10004 bytes, each ending
@@ -28,10 +28,11 @@
 
 #include "brief_reference.h"
 #include "harness.h"
+#include "stream.h"
 
 namespace {
 
-constexpr std::size_t read_size = 1 << 14;  // brief::Source's buffer
+constexpr std::size_t read_size = brief::Source::chunk;
 
 // The input with control bytes spelled out and long runs of one byte
 // counted, so that a failing case can be read.
@@ -286,7 +287,7 @@ std::string token_test_name(const testing::TestParamInfo<Token>& info) {
 
 // Every kind of token (one test each) with the byte that matters most in it
 // on, just before and just after the end of the first and of the second
-// 16 KiB read: in the white space and the digits before the message (a
+// read: in the white space and the digits before the message (a
 // number, a sign, a CR LF, a byte 26) and in the message itself (all kinds).
 class TokensOnTheReadEdges : public testing::TestWithParam<Token> {};
 
@@ -330,8 +331,8 @@ INSTANTIATE_TEST_SUITE_P(BriefReference, TokensOnTheReadEdges, testing::ValuesIn
 // Messages of 9996 to 10004 bytes, the last ones accepted and the first ones
 // refused, ending in every way (a LF, a CR LF, a lone CR, a CR before a
 // CR LF, a byte 26, the end of the input) and in a link, http:// or a word;
-// read in one piece, with the first read's end somewhere inside, or with it
-// right at the message's end.
+// read in one piece, with a read's end somewhere inside, or with it right at
+// the message's end.
 TEST(BriefReference, MessagesAtTheLengthLimit) {
   Random random(20270105);
   const std::vector<std::string> endings = {"\n", "\r\n", "", "\r", "\x1a", "\r\x1a", "\r\r\n", "\n\x1a"};
@@ -343,15 +344,17 @@ TEST(BriefReference, MessagesAtTheLengthLimit) {
         const std::string& tail = random.of(tails);
         message.replace(length - tail.size(), tail.size(), tail);
         const std::string head = std::to_string(random.one_in(4) ? 10000 : limit_for(message, random)) + "\n";
-        // Before the message: nothing, enough for the read's end to fall
-        // inside it, or enough for it to fall within 3 bytes of its end.
+        // Before the message: nothing, or enough for the end of a read
+        // (`edge`, the first one past the message without it) to fall inside
+        // it, or within 3 bytes of its end.
+        const std::size_t edge = (head.size() + length + 3 + read_size - 1) / read_size * read_size;
         std::size_t fill = 0;
-        if (placement == 1) fill = read_size - head.size() - 1 - random.below(length);
-        if (placement == 2) fill = read_size - head.size() - length - 3 + random.below(7);
+        if (placement == 1) fill = edge - head.size() - 1 - random.below(length);
+        if (placement == 2) fill = edge - head.size() - length - 3 + random.below(7);
         const std::string input = head + padding(fill, random) + message + end;
         const std::size_t message_end = head.size() + fill + length;
-        ASSERT_TRUE(placement != 1 || (read_size > message_end - length && read_size < message_end)) << "the read ends inside";
-        ASSERT_TRUE(placement != 2 || (read_size + 3 >= message_end && read_size <= message_end + 3)) << "the read ends near the end";
+        ASSERT_TRUE(placement != 1 || (edge > message_end - length && edge < message_end)) << "the read ends inside";
+        ASSERT_TRUE(placement != 2 || (edge + 3 >= message_end && edge <= message_end + 3)) << "the read ends near the end";
         if (thinned(length + static_cast<std::size_t>(placement), 2)) continue;
         if (!same_as_reference("message of " + std::to_string(length) + " bytes, placement " + std::to_string(placement), input)) {
           return;

@@ -234,6 +234,25 @@ inline void log_line(const char* name, const char* file, long result, bool faile
 // The call's line.
 inline void log(Kind kind, const char* file, long result, bool failed) { log_line(kind_names[kind], file, result, failed); }
 
+// A stand-in for a call on a handle: the chosen call fails with the error
+// set and returns `failure` without being made; any other is made. Logged
+// with the handle's file, and as done unless it failed (GetFileType's
+// FILE_TYPE_UNKNOWN may be an answer).
+template <typename Result, typename Call>
+Result on_handle(Kind kind, HANDLE handle, Result failure, Call call) {
+  char file[MAX_PATH + 1];
+  describe(handle, file);
+  const bool failed = chosen(kind);
+  Result result = failure;
+  if (failed) {
+    ::SetLastError(static_cast<DWORD>(settings.error));
+  } else {
+    result = call();
+  }
+  log(kind, file, kind == get_file_type ? !failed : result != failure, failed);
+  return result;
+}
+
 }  // namespace failing_calls
 
 // The stand-ins, under the names that system_windows.cpp calls.
@@ -259,63 +278,23 @@ inline HANDLE CreateFileA(const char* name, DWORD access, DWORD share, SECURITY_
 }
 
 inline DWORD GetFileType(HANDLE handle) {
-  using namespace failing_calls;
-  char file[MAX_PATH + 1];
-  describe(handle, file);
-  const bool failed = chosen(get_file_type);
-  DWORD type = FILE_TYPE_UNKNOWN;
-  if (failed) {
-    ::SetLastError(static_cast<DWORD>(settings.error));
-  } else {
-    type = ::GetFileType(handle);
-  }
-  log(get_file_type, file, !failed, failed);
-  return type;
+  return failing_calls::on_handle(failing_calls::get_file_type, handle, DWORD{FILE_TYPE_UNKNOWN},
+                                  [&] { return ::GetFileType(handle); });
 }
 
 inline BOOL GetFileInformationByHandle(HANDLE handle, BY_HANDLE_FILE_INFORMATION* information) {
-  using namespace failing_calls;
-  char file[MAX_PATH + 1];
-  describe(handle, file);
-  const bool failed = chosen(get_file_information);
-  BOOL done = FALSE;
-  if (failed) {
-    ::SetLastError(static_cast<DWORD>(settings.error));
-  } else {
-    done = ::GetFileInformationByHandle(handle, information);
-  }
-  log(get_file_information, file, done != FALSE, failed);
-  return done;
+  return failing_calls::on_handle(failing_calls::get_file_information, handle, BOOL{FALSE},
+                                  [&] { return ::GetFileInformationByHandle(handle, information); });
 }
 
 inline BOOL SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, LARGE_INTEGER* position, DWORD method) {
-  using namespace failing_calls;
-  char file[MAX_PATH + 1];
-  describe(handle, file);
-  const bool failed = chosen(set_file_pointer);
-  BOOL done = FALSE;
-  if (failed) {
-    ::SetLastError(static_cast<DWORD>(settings.error));
-  } else {
-    done = ::SetFilePointerEx(handle, distance, position, method);
-  }
-  log(set_file_pointer, file, done != FALSE, failed);
-  return done;
+  return failing_calls::on_handle(failing_calls::set_file_pointer, handle, BOOL{FALSE},
+                                  [&] { return ::SetFilePointerEx(handle, distance, position, method); });
 }
 
 inline BOOL SetEndOfFile(HANDLE handle) {
-  using namespace failing_calls;
-  char file[MAX_PATH + 1];
-  describe(handle, file);
-  const bool failed = chosen(set_end_of_file);
-  BOOL done = FALSE;
-  if (failed) {
-    ::SetLastError(static_cast<DWORD>(settings.error));
-  } else {
-    done = ::SetEndOfFile(handle);
-  }
-  log(set_end_of_file, file, done != FALSE, failed);
-  return done;
+  return failing_calls::on_handle(failing_calls::set_end_of_file, handle, BOOL{FALSE},
+                                  [&] { return ::SetEndOfFile(handle); });
 }
 
 inline BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -223,9 +225,34 @@ inline void expect_stopped(const ProgramScenario& c, const std::string& stop, co
   expect_left(c, std::string(c.program.name) + ": stopped by " + stop, run);
 }
 
-// An injector's log, a call a line, as each line's fields (apart by tabs).
-inline std::vector<std::vector<std::string>> log_lines(const std::string& log) {
-  std::vector<std::vector<std::string>> lines;
+// The failing-call adapters (tests/failing_call.cpp, loaded by LD_PRELOAD,
+// and the Windows stand-ins of tests/failing_calls_windows.h) are set by the
+// same environment and keep the same log: a call a line, its fields apart
+// by tabs (the call; its argument, from failing_call.cpp alone; the file it
+// is on, "-" where none is known; its result; "failed" for the call made to
+// fail).
+struct Logged {
+  std::string name, argument, file;
+  long result = 0;
+  bool failed = false;
+  int occurrence = 0;  // this call is the occurrence'th of its name, from 1
+
+  // Whether the call is on the file `base` of the run's folder.
+  bool on(const std::string& base) const {
+#ifdef _WIN32
+    const char separator = '\\';
+#else
+    const char separator = '/';
+#endif
+    return file.size() > base.size() && file.compare(file.size() - base.size() - 1, std::string::npos, separator + base) == 0;
+  }
+};
+
+// The adapter's log, of lines with the call's argument where `with_argument`.
+inline std::vector<Logged> parse_log(const std::string& log, bool with_argument) {
+  std::vector<Logged> calls;
+  std::map<std::string, int> seen;
+  const std::size_t file = with_argument ? 2 : 1;
   std::size_t start = 0;
   while (start < log.size()) {
     std::size_t end = log.find('\n', start);
@@ -237,10 +264,25 @@ inline std::vector<std::vector<std::string>> log_lines(const std::string& log) {
       fields.push_back(log.substr(at, tab - at));
       at = tab + 1;
     }
-    lines.push_back(fields);
     start = end + 1;
+    if (fields.size() < file + 2) continue;
+    calls.push_back({fields[0], with_argument ? fields[1] : "", fields[file], std::strtol(fields[file + 1].c_str(), nullptr, 10),
+                     fields.size() > file + 2, ++seen[fields[0]]});
   }
-  return lines;
+  return calls;
+}
+
+// The environment that has the adapter log every call to the run's log and,
+// where `call` is given, fail it with `error` (an errno value, or on Windows
+// the Windows error the stand-in sets).
+inline std::vector<std::string> failing_environment(const Logged* call, unsigned long error) {
+  std::vector<std::string> environment = {"FAILING_CALL_LOG=@log"};
+  if (call != nullptr) {
+    environment.push_back("FAILING_CALL=" + call->name);
+    environment.push_back("FAILING_CALL_OCCURRENCE=" + std::to_string(call->occurrence));
+    environment.push_back("FAILING_CALL_ERROR=" + std::to_string(error));
+  }
+  return environment;
 }
 
 }  // namespace failure_scenarios

@@ -1,10 +1,11 @@
 // haircut run as a process on real files and held, byte for byte (output,
 // exit status, standard error), to the plain answer of haircut_reference.h,
 // on inputs generated from fixed seeds. The classes follow haircut's own
-// structure: the reader takes the input in chunks of 16 KiB (a read of a
-// pipe may give less), and reads each number digit by digit against a 32-bit
-// bound; the writer lays the answer in a buffer of 64 KiB, run number by run
-// number, each run as copies of one blank-and-digits text, doubled in place.
+// structure: the reader takes the input in chunks of haircut::Source::chunk
+// bytes (a read of a pipe may give less), and reads each number digit by
+// digit against a 32-bit bound; the writer lays the answer in a buffer of
+// haircut::Sink::chunk bytes, run number by run number, each run as copies
+// of one blank-and-digits text, doubled in place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +24,7 @@
 namespace {
 
 // haircut's sizes, as its reader and writer have them.
-constexpr std::size_t read_chunk = sizeof haircut::Source{}.buffer;
+constexpr std::size_t read_chunk = haircut::Source::chunk;
 constexpr std::size_t output_buffer = haircut::Sink::chunk;
 constexpr int max_n = haircut::max_n;
 
@@ -179,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(HaircutDifferential, HaircutTokensAcross,
 std::vector<std::string> leading_zeros(bool as_n) {
   std::vector<int> counts;
   for (int zeros = 0; zeros <= 12; ++zeros) counts.push_back(zeros);
-  for (int zeros : {18, 19, 20, 21, 40, 16383, 16384, 16385, 40000}) counts.push_back(zeros);
+  const int chunk = static_cast<int>(read_chunk);
+  for (int zeros : {18, 19, 20, 21, 40, chunk - 1, chunk, chunk + 1, 40000}) counts.push_back(zeros);
   const std::vector<std::string> values = {"0", "1", "5", "100000", "100001", "2147483647", "2147483648"};
   std::vector<std::string> inputs;
   for (int zeros : counts) {

@@ -26,41 +26,16 @@ using three_programs::program_name;
 using three_programs::programs;
 namespace scenarios = failure_scenarios;
 
-// One line of the library's log.
-struct Logged {
-  std::string kind, argument, file;
-  long result = 0;
-  bool failed = false;
-  int occurrence = 0;  // this call is the occurrence'th of its kind, from 1
+using scenarios::Logged;
 
-  bool on(const std::string& name) const {
-    return file.size() > name.size() && file.compare(file.size() - name.size() - 1, std::string::npos, "/" + name) == 0;
-  }
-};
-
-std::vector<Logged> parse_log(const std::string& log) {
-  std::vector<Logged> calls;
-  int seen[3] = {};
-  for (const std::vector<std::string>& fields : failure_scenarios::log_lines(log)) {
-    if (fields.size() < 4) continue;
-    Logged call{fields[0], fields[1], fields[2], std::strtol(fields[3].c_str(), nullptr, 10), fields.size() > 4, 0};
-    const int kind = call.kind == "close" ? 0 : call.kind == "fstat" ? 1 : 2;
-    call.occurrence = ++seen[kind];
-    calls.push_back(call);
-  }
-  return calls;
-}
+std::vector<Logged> parse_log(const std::string& log) { return scenarios::parse_log(log, true); }
 
 // The setup with the library loaded, and the occurrence'th call of `kind`
 // failing with `error` where `kind` is given; every call is logged.
 // AddressSanitizer's runtime would have to come first among the libraries.
 harness::Setup interposed(harness::Setup setup, const Logged* call = nullptr, int error = 0) {
-  setup.environment = {"LD_PRELOAD=" FAILING_CALL_LIBRARY, "FAILING_CALL_LOG=@log"};
-  if (call != nullptr) {
-    setup.environment.push_back("FAILING_CALL=" + call->kind);
-    setup.environment.push_back("FAILING_CALL_OCCURRENCE=" + std::to_string(call->occurrence));
-    setup.environment.push_back("FAILING_CALL_ERROR=" + std::to_string(error));
-  }
+  setup.environment = scenarios::failing_environment(call, static_cast<unsigned long>(error));
+  setup.environment.insert(setup.environment.begin(), "LD_PRELOAD=" FAILING_CALL_LIBRARY);
   if (harness::address_sanitizer) setup.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   return setup;
 }
@@ -95,16 +70,16 @@ std::vector<Logged> failing_calls(const scenarios::ProgramScenario& c, const std
   for (const Logged& call : calls) {
     switch (c.scenario.call) {
       case scenarios::Call::output_examination:
-        if (call.kind == "fstat" && call.on(output)) found.push_back(call);
+        if (call.name == "fstat" && call.on(output)) found.push_back(call);
         break;
       case scenarios::Call::input_examination:
-        if (call.kind == "fstat" && call.on(input)) found.push_back(call);
+        if (call.name == "fstat" && call.on(input)) found.push_back(call);
         break;
       case scenarios::Call::output_close:
-        if (call.kind == "close" && call.on(output)) return {call};
+        if (call.name == "close" && call.on(output)) return {call};
         break;
       case scenarios::Call::standard_output_close:
-        if (call.kind == "close" && call.argument == "1") return {call};
+        if (call.name == "close" && call.argument == "1") return {call};
         break;
       case scenarios::Call::output_emptying:
       case scenarios::Call::output_creation: break;
@@ -138,13 +113,13 @@ TEST_P(InterposedFailures, AsTheTableSays) {
   ASSERT_FALSE(failing.empty()) << "no call that the row fails";
   for (const Logged& call : failing) {
     for (const scenarios::Error& error : c.scenario.errors) {
-      SCOPED_TRACE(call.kind + " " + std::to_string(call.occurrence) + " failing with " + error.name);
+      SCOPED_TRACE(call.name + " " + std::to_string(call.occurrence) + " failing with " + error.name);
       const harness::Run run = harness::run(p.path, p.name, interposed(setup, &call, error.number));
       scenarios::expect_shown(c, error.number, run);
       EXPECT_NE(run.log.find("\tfailed\n"), std::string::npos) << "the call was not made to fail; the log:\n" << run.log;
       bool after = false;
       for (const Logged& logged : parse_log(run.log)) {
-        if (after && logged.kind == "close" && logged.argument == call.argument && logged.file == "-") {
+        if (after && logged.name == "close" && logged.argument == call.argument && logged.file == "-") {
           ADD_FAILURE() << "the run closed descriptor " << logged.argument << " again after its close";
         }
         after = after || logged.failed;

@@ -1,8 +1,8 @@
 // roads, run as a process on real files, held byte for byte (roads.out, the
 // exit status and standard error) to the plain reference of
 // roads_reference.h, on inputs generated to sit on the edges of roads' fast
-// code: the passes' blocks of 32 roads, the 64 KiB buffers that the input is
-// read and the answer written through, the 64-byte windows in which usual
+// code: the passes' blocks of 32 roads, the buffers that the input is read and
+// the answer written through, the 64-byte windows in which usual
 // lines of roads are recognised whole, and reads that a pipe cuts short.
 // Each class of inputs is a test of its own, so that they run in parallel.
 #include <gtest/gtest.h>
@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "harness.h"
+#include "read.h"
 #include "roads_reference.h"
-
+#include "sink.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ using namespace std::string_literals;
 constexpr std::int64_t capacity = ROADS_CAPACITY;
 
 // The sizes of roads' fast code that the generators aim at.
-constexpr std::size_t read_buffer = 1 << 16;   // the input is read this much at a time
-constexpr std::size_t write_buffer = 1 << 16;  // the answer is written this much at a time
+constexpr std::size_t read_buffer = roads::Input::chunk;  // the input is read this much at a time
+constexpr std::size_t write_buffer = roads::Sink::chunk;   // the answer is written this much at a time
 constexpr std::int32_t block_size = 32;        // each pass lists and prefetches this many roads at a time
 constexpr std::size_t window = 64;             // usual lines are recognised this many bytes at a time
 
@@ -316,7 +317,7 @@ TEST(RoadsCounts, EachBoundOnItsEdge) {
   }
 }
 
-// --- The input's 64 KiB buffer ------------------------------------------------
+// --- The input's buffer --------------------------------------------------------
 
 // Usual lines of a road between towns 1 and 2, `length` bytes in all (48 or
 // more): lines of 6 and 7 bytes, or with CR LF of 7 and 8.
@@ -480,7 +481,7 @@ void expect_lines_at_every_byte_of_a_window(const std::vector<std::string>& spec
 TEST(RoadsWindows, WidestLinesAtEveryByte) { expect_lines_at_every_byte_of_a_window(wide_lines); }
 TEST(RoadsWindows, OtherLinesAtEveryByte) { expect_lines_at_every_byte_of_a_window(other_lines); }
 
-// --- The answer's 64 KiB buffer ------------------------------------------------
+// --- The answer's buffer -------------------------------------------------------
 
 
 // A chain of `taken` roads of type 0 over taken + 1 towns, with `skipped`

@@ -224,27 +224,27 @@ TEST(RoadsFiles, FifoHeldOpenAfterTheInput) {
 // How the core is fed in-process: from memory in pieces of at most `piece`
 // bytes per refill (as short reads from a pipe come), or from a file.
 struct Feed {
-  roads::Path path = roads::Path::plain;
+  roads::InstructionSet instructions = roads::InstructionSet::plain;
   bool from_file = false;
-  std::size_t piece = roads::Source::chunk;
+  std::size_t piece = roads::Input::chunk;
 };
 
 std::string describe(const Feed& feed) {
-  return std::string(roads::name(feed.path)) + (feed.from_file ? ", from a file" : ", from memory in pieces of " + std::to_string(feed.piece));
+  return std::string(roads::name(feed.instructions)) + (feed.from_file ? ", from a file" : ", from memory in pieces of " + std::to_string(feed.piece));
 }
 
 // Every path this processor runs.
-std::vector<roads::Path> paths() {
-  std::vector<roads::Path> result;
-  for (const roads::Path path : {roads::Path::plain, roads::Path::sse2, roads::Path::avx2}) {
-    if (roads::available(path)) result.push_back(path);
+std::vector<roads::InstructionSet> instruction_sets() {
+  std::vector<roads::InstructionSet> result;
+  for (const roads::InstructionSet instructions : {roads::InstructionSet::plain, roads::InstructionSet::sse2, roads::InstructionSet::avx2}) {
+    if (roads::available(instructions)) result.push_back(instructions);
   }
   return result;
 }
 
 // Runs the core in-process on `input`.
 roads::Outcome run_in_process(const std::string& input, const Feed& feed, std::string& output, roads::Refusal& refusal) {
-  static roads::Source source;
+  static roads::Input source;
   static roads::Sink sink;
   std::FILE* file = nullptr;
   if (feed.from_file) {
@@ -259,7 +259,7 @@ roads::Outcome run_in_process(const std::string& input, const Feed& feed, std::s
   }
   output.clear();
   roads::open_memory(sink, append_to_string, &output);
-  const roads::Outcome outcome = roads::run(source, sink, refusal, feed.path);
+  const roads::Outcome outcome = roads::run(source, sink, refusal, feed.instructions);
   if (file != nullptr) std::fclose(file);
   return outcome;
 }
@@ -302,9 +302,9 @@ TEST(RoadsPaths, CaseTableOnEveryPath) {
   std::vector<Case> all = cases;
   const std::vector<Case> at_window_places = window_cases();
   all.insert(all.end(), at_window_places.begin(), at_window_places.end());
-  for (const roads::Path path : paths()) {
-    for (const std::size_t piece : {roads::Source::chunk, std::size_t{1}, std::size_t{5}}) {
-      const Feed feed{path, false, piece};
+  for (const roads::InstructionSet instructions : instruction_sets()) {
+    for (const std::size_t piece : {roads::Input::chunk, std::size_t{1}, std::size_t{5}}) {
+      const Feed feed{instructions, false, piece};
       for (const Case& c : all) {
         std::string output;
         roads::Refusal why;
@@ -336,11 +336,11 @@ TEST(RoadsChunks, SameAnswerWhereverTheChunkEnds) {
   };
   const std::size_t header = 6;  // "3 2 0\n"
   std::vector<Feed> feeds;
-  for (const roads::Path path : paths()) {
-    feeds.push_back({path, false, roads::Source::chunk});
-    feeds.push_back({path, true, roads::Source::chunk});
+  for (const roads::InstructionSet instructions : instruction_sets()) {
+    feeds.push_back({instructions, false, roads::Input::chunk});
+    feeds.push_back({instructions, true, roads::Input::chunk});
   }
-  for (std::size_t pad = roads::Source::chunk - header - 40; pad <= roads::Source::chunk - header + 2; ++pad) {
+  for (std::size_t pad = roads::Input::chunk - header - 40; pad <= roads::Input::chunk - header + 2; ++pad) {
     for (const ChunkCase& c : chunk_cases) {
       const std::string input = "3 2 0\n" + std::string(pad, '\n') + c.roads;
       for (const Feed& feed : feeds) {
@@ -445,8 +445,8 @@ TEST(RoadsProperty, MatchesQuickFindLabels) {
     input += pick(2) == 0 ? "\n" : "";
 
     const std::string expected = expected_answer(n, k, roads);
-    for (const roads::Path path : paths()) {
-      const Feed feed{path, false, 1 + static_cast<std::size_t>(pick(40))};
+    for (const roads::InstructionSet instructions : instruction_sets()) {
+      const Feed feed{instructions, false, 1 + static_cast<std::size_t>(pick(40))};
       std::string output;
       roads::Refusal refusal;
       ASSERT_EQ(run_in_process(input, feed, output, refusal), roads::Outcome::done) << describe(feed) << "\n" << input << "\n" << refusal.message;
@@ -477,19 +477,19 @@ TEST(RoadsPaths, UsualLinesOfEveryLengthReadAlike) {
     lines.push_back(written(r.first) + " " + written(r.second) + " " + written(r.type));
     input += lines.back() + (rng() % 4 == 0 ? "\r\n" : "\n");
   }
-  static roads::Source source;
+  static roads::Input source;
   const std::int32_t* const first_town = tables::start(tables::first_town);
   const std::int32_t* const second_town = tables::start(tables::second_town);
   const std::int32_t* const road_type = tables::start(tables::road_type);
-  for (const roads::Path path : paths()) {
+  for (const roads::InstructionSet instructions : instruction_sets()) {
     roads::open_memory(source, input.data(), input.size());
     roads::Network network;
     roads::Refusal refusal;
-    ASSERT_EQ(roads::read_network(source, network, refusal, path), roads::Outcome::done) << roads::name(path) << ": " << refusal.message;
+    ASSERT_EQ(roads::read_network(source, network, refusal, instructions), roads::Outcome::done) << roads::name(instructions) << ": " << refusal.message;
     for (std::size_t i = 0; i < roads.size(); ++i) {
       const Road& r = roads[i];
       ASSERT_TRUE(first_town[i + 1] == r.first && second_town[i + 1] == r.second && road_type[i + 1] == r.type)
-          << roads::name(path) << ", road " << i + 1 << ": " << lines[i] << " read as " << first_town[i + 1] << " " << second_town[i + 1] << " " << road_type[i + 1];
+          << roads::name(instructions) << ", road " << i + 1 << ": " << lines[i] << " read as " << first_town[i + 1] << " " << second_town[i + 1] << " " << road_type[i + 1];
     }
   }
 }
@@ -528,11 +528,11 @@ TEST(RoadsLargest, TreeOverTheWholeCapacity) {
   EXPECT_EQ(run.error, "");
   EXPECT_TRUE(run.output == expected) << "output of " << run.output.size() << " bytes differs";
 
-  for (const roads::Path path : paths()) {
+  for (const roads::InstructionSet instructions : instruction_sets()) {
     std::string output;
     roads::Refusal refusal;
-    EXPECT_EQ(run_in_process(input, Feed{path, false, roads::Source::chunk}, output, refusal), roads::Outcome::done) << roads::name(path);
-    EXPECT_TRUE(output == expected) << roads::name(path) << ": output of " << output.size() << " bytes differs";
+    EXPECT_EQ(run_in_process(input, Feed{instructions, false, roads::Input::chunk}, output, refusal), roads::Outcome::done) << roads::name(instructions);
+    EXPECT_TRUE(output == expected) << roads::name(instructions) << ": output of " << output.size() << " bytes differs";
   }
 }
 

@@ -27,28 +27,9 @@ namespace {
 using three_programs::Program;
 namespace scenarios = failure_scenarios;
 
-// One line of the stand-ins' log.
-struct Logged {
-  std::string name, file;
-  long result = 0;
-  bool failed = false;
-  int occurrence = 0;  // this call is the occurrence'th of its name, from 1
+using scenarios::Logged;
 
-  bool on(const std::string& base) const {
-    return file.size() > base.size() && file.compare(file.size() - base.size() - 1, std::string::npos, "\\" + base) == 0;
-  }
-};
-
-std::vector<Logged> parse_log(const std::string& log) {
-  std::vector<Logged> calls;
-  std::map<std::string, int> seen;
-  for (const std::vector<std::string>& fields : failure_scenarios::log_lines(log)) {
-    if (fields.size() < 3) continue;
-    calls.push_back({fields[0], fields[1], std::strtol(fields[2].c_str(), nullptr, 10), fields.size() > 3,
-                     ++seen[fields[0]]});
-  }
-  return calls;
-}
+std::vector<Logged> parse_log(const std::string& log) { return scenarios::parse_log(log, false); }
 
 // The program's failing-calls build.
 std::string failing_build(const Program& p) {
@@ -59,12 +40,7 @@ std::string failing_build(const Program& p) {
 // The setup with every call logged, and `call` failing with `error` where
 // it is given: a Windows error, or an errno value for _close.
 harness::Setup failing(harness::Setup setup, const Logged* call = nullptr, unsigned long error = 0) {
-  setup.environment = {"FAILING_CALL_LOG=@log"};
-  if (call != nullptr) {
-    setup.environment.push_back("FAILING_CALL=" + call->name);
-    setup.environment.push_back("FAILING_CALL_OCCURRENCE=" + std::to_string(call->occurrence));
-    setup.environment.push_back("FAILING_CALL_ERROR=" + std::to_string(error));
-  }
+  setup.environment = scenarios::failing_environment(call, error);
   return setup;
 }
 
