@@ -590,88 +590,90 @@ TEST_P(Stops, TheFileReadIsTheFileChecked) {
   }
 }
 
-// A run that created the output is stopped before its same-file check has
-// passed, while a second run has opened that file, locked and emptied it:
-// the second still ends with its whole answer under the output's name.
-TEST_P(Stops, StoppedBeforeItsCheckBesideARunThatHoldsTheFile) {
-  const Program& p = GetParam();
-  const std::string out = std::string(p.name) + ".out";
+// A first run that creates the output, held as `first_hold` says, beside a
+// second run started at that hold and held in turn once it has locked and
+// emptied the file. The first gets SIGTERM: at its own hold once the second
+// is held, or, `in_lock_wait`, once it sleeps waiting for the second's lock.
+struct BesideAHolder {
+  harness::Run first, second;
+};
+BesideAHolder stopped_beside_a_holder(const Program& p, harness::Hold first_hold, bool in_lock_wait) {
+  BesideAHolder runs;
   harness::Beside second;
   std::atomic<bool> second_held{false};
   std::atomic<int> first_pid{0};
   harness::Setup second_setup;
   hold_of(second_setup).calls = truncations;
-  hold_of(second_setup).at = 1;
   hold_of(second_setup).at_return = true;
   hold_of(second_setup).action = [&](int, const std::string&) {
     second_held = true;
+    if (in_lock_wait) {
+      EXPECT_TRUE(harness::wait_until([&] { return harness::sleeps_in(first_pid, lock_waits) || harness::ended(first_pid); }));
+      EXPECT_EQ(::kill(first_pid, SIGTERM), 0);
+    }
     harness::wait_until([&] { return first_pid != 0 && harness::ended(first_pid); });
   };
-  harness::Setup setup;
-  setup.input = p.small;
-  // Held once its create of the output has returned: the first open finds
-  // no file, the second makes it.
-  hold_of(setup).calls = {SYS_openat};
-  hold_of(setup).path = out;
-  hold_of(setup).at = 2;
-  hold_of(setup).at_return = true;
-  hold_of(setup).action = [&](int pid, const std::string& folder) {
+  first_hold.action = [&](int pid, const std::string& folder) {
     first_pid = pid;
     harness::start_beside(second, p.path, p.name, folder, second_setup);
     EXPECT_TRUE(harness::wait_until([&] { return second_held || (second.pid != 0 && harness::ended(second.pid)); }));
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    if (!in_lock_wait) {
+      EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    }
   };
-  hold_of(setup).after_end = [&] { harness::finish_beside(second); };
-  SKIP_IF_UNSUPPORTED(setup);
-  const harness::Run first = harness::run(p.path, p.name, setup);
-  SKIP_IF_NOT_TRACED(first);
-  EXPECT_TRUE(first.held);
-  EXPECT_TRUE(second.run.held);
-  EXPECT_EQ(first.signal, SIGTERM);
-  EXPECT_EQ(first.error, std::string(p.name) + ": stopped by SIGTERM; this run created " + out + " and did not write to it\n");
-  EXPECT_EQ(second.run.status, 0) << second.run.error;
-  EXPECT_TRUE(first.output_exists) << "the second run ended with status 0 and no " << out;
-  EXPECT_EQ(first.output, answer_to(p, p.small));
+  first_hold.after_end = [&] { harness::finish_beside(second); };
+  harness::Setup setup;
+  setup.input = p.small;
+  setup.intervention = first_hold;
+  runs.first = harness::run(p.path, p.name, setup);
+  runs.second = second.run;
+  return runs;
 }
 
-// A run that created the output and passed its checks is stopped while it
-// waits for the lock of a second run, which opened that file and holds it:
-// the first's line says that it created the file and did not write to it,
-// which is all it knows, and the second ends with its whole answer there.
+// What both runs of stopped_beside_a_holder must show: the first stopped,
+// with a line that says it created the file and did not write to it, which
+// is all it knows; the second ended with its whole answer under that name.
+void expect_stopped_beside_a_holder(const Program& p, const BesideAHolder& runs) {
+  const std::string out = std::string(p.name) + ".out";
+  EXPECT_TRUE(runs.first.held);
+  EXPECT_TRUE(runs.second.held);
+  EXPECT_EQ(runs.first.signal, SIGTERM);
+  EXPECT_EQ(runs.first.error, std::string(p.name) + ": stopped by SIGTERM; this run created " + out + " and did not write to it\n");
+  EXPECT_EQ(runs.second.status, 0) << runs.second.error;
+  EXPECT_TRUE(runs.first.output_exists) << "the second run ended with status 0 and no " << out;
+  EXPECT_EQ(runs.first.output, answer_to(p, p.small));
+}
+
+// Stopped before its same-file check has passed, once its create of the
+// output has returned (the first open finds no file, the second makes it).
+TEST_P(Stops, StoppedBeforeItsCheckBesideARunThatHoldsTheFile) {
+  const Program& p = GetParam();
+  harness::Hold hold;
+  hold.calls = {SYS_openat};
+  hold.path = std::string(p.name) + ".out";
+  hold.at = 2;
+  hold.at_return = true;
+  harness::Setup probe;
+  probe.intervention = hold;
+  SKIP_IF_UNSUPPORTED(probe);
+  const BesideAHolder runs = stopped_beside_a_holder(p, hold, false);
+  SKIP_IF_NOT_TRACED(runs.first);
+  expect_stopped_beside_a_holder(p, runs);
+}
+
+// Stopped once its checks have passed, while it waits for the second run's
+// lock: the record of the file it created is kept into that wait.
 TEST_P(Stops, StoppedInTheLockWaitAfterItsCreate) {
   const Program& p = GetParam();
-  const std::string out = std::string(p.name) + ".out";
-  harness::Beside second;
-  std::atomic<bool> second_held{false};
-  std::atomic<int> first_pid{0};
-  harness::Setup second_setup;
-  hold_of(second_setup).calls = truncations;
-  hold_of(second_setup).at_return = true;
-  hold_of(second_setup).action = [&](int, const std::string&) {
-    second_held = true;
-    EXPECT_TRUE(harness::wait_until([&] { return harness::sleeps_in(first_pid, lock_waits) || harness::ended(first_pid); }));
-    ASSERT_EQ(::kill(first_pid, SIGTERM), 0);
-    harness::wait_until([&] { return harness::ended(first_pid); });
-  };
-  harness::Setup setup;
-  setup.input = p.small;
-  hold_of(setup).calls = lock_waits;
-  hold_of(setup).first_argument = 3;  // the output's descriptor, the first the run opens
-  hold_of(setup).action = [&](int pid, const std::string& folder) {
-    first_pid = pid;
-    harness::start_beside(second, p.path, p.name, folder, second_setup);
-    EXPECT_TRUE(harness::wait_until([&] { return second_held || (second.pid != 0 && harness::ended(second.pid)); }));
-  };
-  hold_of(setup).after_end = [&] { harness::finish_beside(second); };
-  SKIP_IF_UNSUPPORTED(setup);
-  const harness::Run first = harness::run(p.path, p.name, setup);
-  SKIP_IF_NOT_TRACED(first);
-  EXPECT_TRUE(first.held);
-  EXPECT_TRUE(second.run.held);
-  EXPECT_EQ(first.signal, SIGTERM);
-  EXPECT_EQ(first.error, std::string(p.name) + ": stopped by SIGTERM; this run created " + out + " and did not write to it\n");
-  EXPECT_EQ(second.run.status, 0) << second.run.error;
-  EXPECT_EQ(first.output, answer_to(p, p.small));
+  harness::Hold hold;
+  hold.calls = lock_waits;
+  hold.first_argument = 3;  // the output's descriptor, the first the run opens
+  harness::Setup probe;
+  probe.intervention = hold;
+  SKIP_IF_UNSUPPORTED(probe);
+  const BesideAHolder runs = stopped_beside_a_holder(p, hold, true);
+  SKIP_IF_NOT_TRACED(runs.first);
+  expect_stopped_beside_a_holder(p, runs);
 }
 
 // A run's system calls as a recorded run lists them, and the index of its
