@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sink.h"  // Outcome
+
 namespace roads {
 
 // A byte source over memory or a file descriptor, read into a fixed-size
@@ -49,13 +51,6 @@ enum class Path {
 bool available(Path path);  // whether this processor runs it
 Path best_path();           // the fastest available path
 const char* name(Path path);
-
-enum class Outcome {
-  done,          // the whole answer went to the sink
-  refused,       // the input lies outside what the program handles; nothing was written
-  read_failed,   // the input could not be read (`in.read_error`); nothing was written
-  write_failed,  // the answer could not be written (`out.write_error`)
-};
 
 // Why an input was refused: the line of roads.in and what is wrong there.
 struct Refusal {

@@ -35,4 +35,13 @@ void open_file(Sink& out, int fd);
 // output is lost either way, and the first error is the one to report.
 void flush(Sink& out);
 
+// What a core's run came to. A refusal's why is the core's own to fill in;
+// the steps (steps.h) say the other three.
+enum class Outcome {
+  done,          // the whole answer went to the sink
+  refused,       // the input lies outside what the program handles; nothing was written
+  read_failed,   // the input could not be read (its source's `read_error`); nothing was written
+  write_failed,  // the answer could not be written (`write_error`)
+};
+
 }  // namespace roads
