@@ -36,10 +36,18 @@ void require(bool ok) {
 
 constexpr std::size_t read_size = sizeof(brief::Source::buffer);
 
-// What the program makes of the core's answer: the output file's bytes, or
-// the refusal's line as the reference says it, for the outcomes a run
-// without system failures has.
-brief_reference::Answer as_answer(brief::Outcome outcome, const std::string& output, const brief::Refusal& refusal) {
+// The input's buffer, opened by each way of reading before it runs.
+brief::Source source;
+
+// The core run on `source`, and what the program makes of its answer: the
+// output file's bytes, or the refusal's line as the reference says it, for
+// the outcomes a run without system failures has.
+brief_reference::Answer run_on_source() {
+  static brief::Sink sink;
+  std::string output;
+  brief::Refusal refusal;
+  brief::open_memory(sink, append_to_string, &output);
+  const brief::Outcome outcome = brief::run(source, sink, refusal);
   if (outcome == brief::Outcome::refused) return brief_reference::refuse(refusal.condition, refusal.reason);
   require(outcome == brief::Outcome::done);
   brief_reference::Answer answer;
@@ -52,14 +60,8 @@ void require_same(const brief_reference::Answer& got, const brief_reference::Ans
 }
 
 brief_reference::Answer run_on_descriptor(int fd) {
-  static brief::Source source;
-  static brief::Sink sink;
-  std::string output;
-  brief::Refusal refusal;
   brief::open_file(source, fd);
-  brief::open_memory(sink, append_to_string, &output);
-  const brief::Outcome outcome = brief::run(source, sink, refusal);
-  return as_answer(outcome, output, refusal);
+  return run_on_source();
 }
 
 // The input in a file, after `blanks` blanks.
@@ -111,14 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   const brief_reference::Answer expected = brief_reference::run(input);
 
-  static brief::Source source;
-  static brief::Sink sink;
-  std::string output;
-  brief::Refusal refusal;
   brief::open_memory(source, data, size);
-  brief::open_memory(sink, append_to_string, &output);
-  const brief::Outcome outcome = brief::run(source, sink, refusal);
-  require_same(as_answer(outcome, output, refusal), expected);
+  require_same(run_on_source(), expected);
 
   std::uint32_t hash = 2166136261u;
   for (std::size_t k = 0; k < size; ++k) hash = (hash ^ data[k]) * 16777619u;
