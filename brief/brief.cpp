@@ -22,6 +22,12 @@ struct LinkAlphabet {
 };
 constexpr LinkAlphabet link_alphabet;
 
+// The refusal of an input, read without fault, that breaks `condition`.
+Outcome refuse(Refusal& refusal, const char* condition) {
+  refusal.condition = condition;
+  return Outcome::refused;
+}
+
 }  // namespace
 
 // In place: a link only ever loses bytes, so what is written, at `kept`, never
@@ -71,12 +77,12 @@ int shorten(char* message, std::size_t& size, int limit) {
   return excess;
 }
 
-Outcome run(Source& in, Sink& out, const char*& reason) {
-  reason = "";
+Outcome run(Source& in, Sink& out, Refusal& refusal) {
+  refusal = Refusal{};
   std::int32_t limit = 0;
-  bool have_limit = read_int(in, unreadable_limit, limit, reason);
+  bool have_limit = read_int(in, unreadable_limit, limit, refusal.reason);
   if (in.read_error) return Outcome::read_failed;
-  if (!have_limit || limit < 1 || limit > max_limit) return Outcome::limit_refused;
+  if (!have_limit || limit < 1 || limit > max_limit) return refuse(refusal, limit_condition);
   skip_space(in);
 
   char* const message = out.buffer;
@@ -88,7 +94,7 @@ Outcome run(Source& in, Sink& out, const char*& reason) {
       const unsigned char* stop = in.next;
       while (stop < in.end && *stop != '\n' && *stop != '\r' && *stop != 26) ++stop;
       const std::size_t span = static_cast<std::size_t>(stop - in.next);
-      if (size + span > max_message) return Outcome::message_refused;  // a 10001st byte
+      if (size + span > max_message) return refuse(refusal, message_condition);  // a 10001st byte
       std::memcpy(message + size, in.next, span);
       size += span;
       in.next = stop;
@@ -96,11 +102,11 @@ Outcome run(Source& in, Sink& out, const char*& reason) {
     }
     const int c = get(in);
     if (c == end_of_input || c == '\n') break;
-    if (size == max_message) return Outcome::message_refused;
+    if (size == max_message) return refuse(refusal, message_condition);
     message[size++] = static_cast<char>(c);
   }
   if (in.read_error) return Outcome::read_failed;
-  if (size < 2) return Outcome::message_refused;
+  if (size < 2) return refuse(refusal, message_condition);
 
   const int excess = static_cast<std::size_t>(limit) >= size ? 0 : shorten(message, size, limit);
   char* end = message + size;

@@ -48,4 +48,13 @@ inline char* put_number(char* p, int value) {
   return p;
 }
 
+// What a core's run came to. A refusal's why is the core's own to fill in;
+// the steps (steps.h) say the other three.
+enum class Outcome {
+  done,          // the whole answer went to the sink
+  refused,       // the input lies outside what the program handles; nothing was written
+  read_failed,   // the input could not be read (its source's `read_error`); nothing was written
+  write_failed,  // the answer could not be written (`write_error`)
+};
+
 }  // namespace brief

@@ -21,8 +21,8 @@
 //  4. Lock: a run already writing into this folder finishes first.
 //  5. Empty: from here the run holds the output, and every failure or stop
 //     leaves it empty.
-//  6. Read and answer, in main.cpp.
-//  7. Write, in main.cpp and the core.
+//  6. Read and answer: main.cpp opens the core on the files, the core runs.
+//  7. Write, in the core; end() says what its run came to.
 //  8. Close, which may report the last write's failure; the output is still
 //     held until it has succeeded.
 // Every failure goes through fail(), which empties a held output, or says
@@ -30,6 +30,8 @@
 // that line on no stop ends the run. A stopping signal does the same in the
 // system layer.
 #pragma once
+
+#include "sink.h"  // Outcome
 
 namespace brief::steps {
 
@@ -48,11 +50,15 @@ int system_error(const char* what, const char* name, int error);
 // fail() for an output that is the input.
 int same_file();
 
+// fail() for an input that breaks `condition`, with `reason` in brackets
+// where it is not empty.
+int refusal(const char* condition, const char* reason);
+
 // The first argument decides, as GNU programs read theirs in order: --help
-// (with `usage`) or --version answers and exits; anything else is a usage
-// error, found before any file is touched, so that a mistyped option cannot
-// empty an answer. Returns the exit status.
-int answer_argument(const char* argument, const char* usage);
+// or --version answers and exits; anything else is a usage error, found
+// before any file is touched, so that a mistyped option cannot empty an
+// answer. Returns the exit status.
+int answer_argument(const char* argument);
 
 // The files that start() leaves open.
 struct Files {
@@ -65,7 +71,9 @@ struct Files {
 // line is said.
 int start(Files& files);
 
-// Step 8, once the whole answer is written to `output`. The exit status.
-int finish(int output);
+// After the core's run came to `outcome`, anything but refused (whose line
+// is the program's own): the line of a failed read or write, or step 8 once
+// the whole answer is written to `output`. The exit status.
+int end(Outcome outcome, int read_error, int write_error, int output);
 
 }  // namespace brief::steps

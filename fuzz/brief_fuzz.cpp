@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to brief's core as the content of brief.in and
 // compares what it answers with the plain second brief of the tests
 // (tests/brief_reference.h), byte for byte: the output, and for a refusal
-// the line that main.cpp would write for it. Each input is read three ways:
+// the line the program writes for it. Each input is read three ways:
 //  - from memory, in one piece;
 //  - from a file, after enough blanks that the first read (of
 //    brief::Source::chunk bytes) ends at a chosen byte of the input (blanks
@@ -37,20 +37,22 @@ void require(bool ok) {
 
 constexpr std::size_t read_size = brief::Source::chunk;
 
-// What main.cpp makes of the core's answer: the output file's bytes, the
-// exit status and standard error, for the outcomes a run without system
-// failures has.
-brief_reference::Answer as_answer(brief::Outcome outcome, const std::string& output, const char* reason) {
+// The input's buffer, opened by each way of reading before it runs.
+brief::Source source;
+
+// The core run on `source`, and what the program makes of its answer: the
+// output file's bytes, or the refusal's line as the reference says it, for
+// the outcomes a run without system failures has.
+brief_reference::Answer run_on_source() {
+  static brief::Sink sink;
+  std::string output;
+  brief::Refusal refusal;
+  brief::open_memory(sink, append_to_string, &output);
+  const brief::Outcome outcome = brief::run(source, sink, refusal);
+  if (outcome == brief::Outcome::refused) return brief_reference::refuse(refusal.condition, refusal.reason);
+  require(outcome == brief::Outcome::done);
   brief_reference::Answer answer;
-  if (outcome == brief::Outcome::done) {
-    answer.output = output;
-    return answer;
-  }
-  require(outcome == brief::Outcome::limit_refused || outcome == brief::Outcome::message_refused);
-  const std::string condition = outcome == brief::Outcome::limit_refused ? brief::limit_condition : brief::message_condition;
-  answer.status = 1;
-  answer.error = std::string("brief: ") + brief::input_name + ": input limit violated: " + condition +
-                 (*reason == '\0' ? "" : std::string(" (") + reason + ")") + "\n";
+  answer.output = output;
   return answer;
 }
 
@@ -59,14 +61,8 @@ void require_same(const brief_reference::Answer& got, const brief_reference::Ans
 }
 
 brief_reference::Answer run_on_descriptor(int fd) {
-  static brief::Source source;
-  static brief::Sink sink;
-  std::string output;
-  const char* reason = "";
   brief::open_file(source, fd);
-  brief::open_memory(sink, append_to_string, &output);
-  const brief::Outcome outcome = brief::run(source, sink, reason);
-  return as_answer(outcome, output, reason);
+  return run_on_source();
 }
 
 // The input in a file, after `blanks` blanks.
@@ -118,14 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   const brief_reference::Answer expected = brief_reference::run(input);
 
-  static brief::Source source;
-  static brief::Sink sink;
-  std::string output;
-  const char* reason = "";
   brief::open_memory(source, data, size);
-  brief::open_memory(sink, append_to_string, &output);
-  const brief::Outcome outcome = brief::run(source, sink, reason);
-  require_same(as_answer(outcome, output, reason), expected);
+  require_same(run_on_source(), expected);
 
   std::uint32_t hash = 2166136261u;
   for (std::size_t k = 0; k < size; ++k) hash = (hash ^ data[k]) * 16777619u;

@@ -20,20 +20,17 @@ void require(bool ok) {
   if (!ok) std::abort();
 }
 
-// The diagnostic and status that main.cpp makes of the core's outcome.
-haircut_reference::Answer as_run(haircut::Outcome outcome, const std::string& output, const char* reason) {
-  haircut_reference::Answer answer;
-  const char* condition = nullptr;
-  switch (outcome) {
-    case haircut::Outcome::done: answer.output = output; return answer;
-    case haircut::Outcome::n_refused: condition = haircut::n_condition; break;
-    case haircut::Outcome::k_refused: condition = haircut::k_condition; break;
-    case haircut::Outcome::read_failed:
-    case haircut::Outcome::write_failed: std::abort();  // neither memory nor a file here fails
+// What the program makes of the core's answer: the output file's bytes, or
+// the refusal's line as the reference says it. Neither memory nor a file
+// here fails.
+haircut_reference::Answer as_run(haircut::Outcome outcome, const std::string& output, const haircut::Refusal& refusal) {
+  if (outcome == haircut::Outcome::refused) {
+    require(output.empty());
+    return haircut_reference::refusal(refusal.condition, refusal.reason);
   }
-  require(output.empty());
-  answer.status = 1;
-  answer.error = std::string("haircut: haircut.in: input limit violated: ") + condition + (*reason == '\0' ? "" : std::string(" (") + reason + ")") + "\n";
+  require(outcome == haircut::Outcome::done);
+  haircut_reference::Answer answer;
+  answer.output = output;
   return answer;
 }
 
@@ -52,11 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const haircut_reference::Answer expected = haircut_reference::answer(input);
 
   std::string output;
-  const char* reason = "";
+  haircut::Refusal refusal;
   haircut::open_memory(source, data, size);
   haircut::open_memory(sink, append_to_string, &output);
-  haircut::Outcome outcome = haircut::run(source, sink, reason);
-  require_same(as_run(outcome, output, reason), expected);
+  haircut::Outcome outcome = haircut::run(source, sink, refusal);
+  require_same(as_run(outcome, output, refusal), expected);
 
   // From a file the reader goes chunk by chunk, as the program does.
   static std::FILE* file = std::tmpfile();
@@ -66,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   output.clear();
   haircut::open_file(source, fd);
   haircut::open_memory(sink, append_to_string, &output);
-  outcome = haircut::run(source, sink, reason);
-  require_same(as_run(outcome, output, reason), expected);
+  outcome = haircut::run(source, sink, refusal);
+  require_same(as_run(outcome, output, refusal), expected);
   return 0;
 }

@@ -30,6 +30,13 @@ void put_copies(Sink& out, const char* text, std::size_t length, int count) {
   }
 }
 
+// The refusal of an input, read without fault, that breaks `condition`, for
+// `reason` where a number could not be read.
+Outcome refuse(Refusal& refusal, const char* condition, const char* reason) {
+  refusal = Refusal{condition, reason};
+  return Outcome::refused;
+}
+
 }  // namespace
 
 void assign_runs(int n, int k, Sink& out) {
@@ -52,23 +59,21 @@ void assign_runs(int n, int k, Sink& out) {
   flush(out);
 }
 
-Outcome run(Source& in, Sink& out, const char*& reason) {
-  reason = "";
+Outcome run(Source& in, Sink& out, Refusal& refusal) {
+  refusal = Refusal{};
   // Both numbers are read before either is checked; an unreadable number
   // counts as outside its limits.
   std::int32_t n = 0, k = 0;
-  bool have_n = read_int(in, unreadable_n, n, reason);
+  const char* n_reason = "";
+  bool have_n = read_int(in, unreadable_n, n, n_reason);
   if (in.read_error) return Outcome::read_failed;
-  if (!have_n) return Outcome::n_refused;
+  if (!have_n) return refuse(refusal, n_condition, n_reason);
   const char* k_reason = "";
   bool have_k = read_int(in, unreadable_k, k, k_reason);
   if (in.read_error) return Outcome::read_failed;
 
-  if (n < 2 || n > max_n) return Outcome::n_refused;
-  if (!have_k || k < 1 || k > n) {
-    reason = k_reason;
-    return Outcome::k_refused;
-  }
+  if (n < 2 || n > max_n) return refuse(refusal, n_condition, "");
+  if (!have_k || k < 1 || k > n) return refuse(refusal, k_condition, k_reason);
   assign_runs(n, k, out);
   return out.write_error ? Outcome::write_failed : Outcome::done;
 }

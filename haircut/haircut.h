@@ -13,19 +13,12 @@ inline constexpr const char* n_condition = "2 <= n && n <= 100000";
 inline constexpr const char* k_condition = "1 <= k && k <= n";
 inline constexpr int max_n = 100000;
 
-enum class Outcome {
-  done,          // the whole output went to the sink
-  n_refused,     // n is missing, unreadable or outside 2..100000; nothing was written
-  k_refused,     // n is valid and k is missing, unreadable or outside 1..n; nothing was written
-  read_failed,   // the input could not be read (`in.read_error`); nothing was written
-  write_failed,  // the output could not be written (`out.write_error`)
-};
-
 // Reads n and k from `in`, checks n and then k, and writes the runs to `out`,
-// which is flushed on return. On a refusal `reason` may say more (why a
-// number could not be read); it is empty otherwise. Reads nothing after the
-// byte that ends k.
-Outcome run(Source& in, Sink& out, const char*& reason);
+// which is flushed on return. A refusal fills `refusal`: n_condition when n
+// is missing, unreadable (the reason says why) or outside 2..100000;
+// k_condition when n is valid and k is missing, unreadable or outside 1..n.
+// Reads nothing after the byte that ends k.
+Outcome run(Source& in, Sink& out, Refusal& refusal);
 
 // Writes the output line for valid n and k to `out` and flushes it: the run
 // number of positions 1 to n, separated by single blanks, then CR LF.

@@ -13,6 +13,16 @@ namespace {
 
 constexpr int standard_output = 1, standard_error = 2;
 
+constexpr const char* usage =
+    "Usage: haircut [OPTION]\n"
+    "With no option, read haircut.in in the current directory\n"
+    "and write haircut.out there.\n"
+    "\n"
+    "      --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "The manual: man haircut\n";
+
 // The run's one line, in static storage, as one run is one thread: building
 // it takes a few words of stack, where the C library's streams format
 // through a buffer of kilobytes on the stack. A part that does not fit is
@@ -107,7 +117,12 @@ int system_error(const char* what, const char* name, int error) {
 
 int same_file() { return fail("%s and %s are the same file", input_name, output_name); }
 
-int answer_argument(const char* argument, const char* usage) {
+int refusal(const char* condition, const char* reason) {
+  if (*reason == '\0') return fail("%s: input limit violated: %s", input_name, condition);
+  return fail("%s: input limit violated: %s (%s)", input_name, condition, reason);
+}
+
+int answer_argument(const char* argument) {
   if (same_text(argument, "--help")) return print(usage);
   if (same_text(argument, "--version")) return print("haircut (batchtools) " BATCHTOOLS_VERSION "\n");
   line.add("haircut: ");
@@ -148,7 +163,9 @@ int start(Files& files) {
   return 0;
 }
 
-int finish(int output) {
+int end(Outcome outcome, int read_error, int write_error, int output) {
+  if (outcome == Outcome::read_failed) return system_error("cannot read", input_name, read_error);
+  if (outcome == Outcome::write_failed) return system_error("cannot write", output_name, write_error);
   if (const int error = os::close_output(output)) return system_error("cannot write", output_name, error);
   os::release();
   return 0;

@@ -51,6 +51,13 @@ struct Unreadable {
   const char* too_wide;   // it does not fit in 32 bits
 };
 
+// Why an input was refused: the condition it breaks, and why a number could
+// not be read where that is the cause, or empty.
+struct Refusal {
+  const char* condition = "";
+  const char* reason = "";
+};
+
 // Reads an optionally signed decimal integer after any white space; false
 // with `reason` set from `why` when there is none or it does not fit in 32
 // bits. Stops at the first byte that is not a digit and leaves it unread.

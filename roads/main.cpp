@@ -13,19 +13,6 @@
 
 namespace {
 
-using roads::steps::fail;
-using roads::steps::system_error;
-
-constexpr const char* usage =
-    "Usage: roads [OPTION]\n"
-    "With no option, read roads.in in the current directory\n"
-    "and write roads.out there.\n"
-    "\n"
-    "      --help     display this help and exit\n"
-    "      --version  output version information and exit\n"
-    "\n"
-    "The manual: man roads\n";
-
 // The input's and the output's buffers. Every member of the two has an
 // initialiser, so that they are set up as the program is loaded, with no
 // code run for them.
@@ -33,35 +20,30 @@ roads::Input source;
 roads::Sink sink;
 
 int answer() {
-  namespace os = roads::os;
-  roads::steps::Files files;
-  if (const int status = roads::steps::start(files)) return status;
+  namespace steps = roads::steps;
+  steps::Files files;
+  if (const int status = steps::start(files)) return status;
   // Once the output is held, so that a failure leaves it empty.
-  if (const int error = tables::map()) return system_error("cannot map", "its tables", error);
-  const int input = files.input, output = files.output;
+  if (const int error = tables::map()) return steps::system_error("cannot map", "its tables", error);
   if (const int error = files.input_error) {
-    if (error != ENOENT) return system_error("cannot open", roads::input_name, error);
+    if (error != ENOENT) return steps::system_error("cannot open", roads::input_name, error);
     roads::open_memory(source, "", 0);
   } else {
-    roads::open_file(source, input);
+    roads::open_file(source, files.input);
   }
-  roads::open_file(sink, output);
+  roads::open_file(sink, files.output);
   roads::Refusal refusal;
   const roads::Outcome outcome = roads::run(source, sink, refusal);
-  if (input >= 0) os::close_file(input);
-  switch (outcome) {
-    case roads::Outcome::done: break;
-    case roads::Outcome::refused:
-      return fail("%s:%lld: %s", roads::input_name, static_cast<long long>(refusal.line), refusal.message);
-    case roads::Outcome::read_failed: return system_error("cannot read", roads::input_name, source.read_error);
-    case roads::Outcome::write_failed: return system_error("cannot write", roads::output_name, sink.write_error);
+  if (files.input >= 0) roads::os::close_file(files.input);
+  if (outcome == roads::Outcome::refused) {
+    return steps::fail("%s:%lld: %s", roads::input_name, static_cast<long long>(refusal.line), refusal.message);
   }
-  return roads::steps::finish(output);
+  return steps::end(outcome, source.read_error, sink.write_error, files.output);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) return roads::steps::answer_argument(argv[1], usage);
+  if (argc > 1) return roads::steps::answer_argument(argv[1]);
   return answer();
 }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sink.h"  // Outcome
+
 namespace roads {
 
 // The input: its bytes, over memory or a file descriptor, read into a fixed-size
@@ -49,13 +51,6 @@ enum class InstructionSet {
 bool available(InstructionSet instructions);  // whether this processor runs it
 InstructionSet best_instruction_set();        // the fastest available set
 const char* name(InstructionSet instructions);
-
-enum class Outcome {
-  done,          // the whole answer went to the sink
-  refused,       // the input lies outside what the program handles; nothing was written
-  read_failed,   // the input could not be read (`in.read_error`); nothing was written
-  write_failed,  // the answer could not be written (`out.write_error`)
-};
 
 // Why an input was refused: the line of roads.in and what is wrong there.
 struct Refusal {

@@ -138,10 +138,10 @@ TEST(BriefProperty, FirstLineIsLimitPlusExcess) {
     std::string input = std::to_string(limit) + "\n" + message + "\n";
 
     std::string output;
-    const char* reason = "";
+    brief::Refusal refusal;
     brief::open_memory(source, input.data(), input.size());
     brief::open_memory(sink, append_to_string, &output);
-    ASSERT_EQ(brief::run(source, sink, reason), brief::Outcome::done) << input;
+    ASSERT_EQ(brief::run(source, sink, refusal), brief::Outcome::done) << input;
     std::size_t first_break = output.find("\r\n");
     ASSERT_NE(first_break, std::string::npos);
     std::string excess_text = output.substr(first_break + 2);

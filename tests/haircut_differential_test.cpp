@@ -294,10 +294,10 @@ TEST(HaircutDifferential, CoreWritesNothingPastItsOutputBuffer) {
   for (const std::string& input : inputs) {
     std::fill(past, end, static_cast<unsigned char>(0xa5));
     std::string output;
-    const char* reason = "";
+    haircut::Refusal refusal;
     haircut::open_memory(source, input.data(), input.size());
     haircut::open_memory(guarded.sink, append_to_string, &output);
-    ASSERT_EQ(haircut::run(source, guarded.sink, reason), haircut::Outcome::done) << describe(input);
+    ASSERT_EQ(haircut::run(source, guarded.sink, refusal), haircut::Outcome::done) << describe(input);
     ASSERT_EQ(output, haircut_reference::answer(input).output) << describe(input);
     ASSERT_TRUE(std::all_of(past, end, [](unsigned char c) { return c == 0xa5; })) << describe(input) << ": written past the buffer";
   }

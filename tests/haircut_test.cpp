@@ -135,9 +135,9 @@ TEST(HaircutSource, FileIsNotReadFarPastK) {
   static haircut::Sink sink;
   haircut::open_file(source, fileno(file));
   std::string output;
-  const char* reason = "";
+  haircut::Refusal refusal;
   haircut::open_memory(sink, append_to_string, &output);
-  EXPECT_EQ(haircut::run(source, sink, reason), haircut::Outcome::done);
+  EXPECT_EQ(haircut::run(source, sink, refusal), haircut::Outcome::done);
   EXPECT_EQ(output, line("3 1 1 1 1 2 2 2 3 3"));
   EXPECT_LE(::lseek(fileno(file), 0, SEEK_CUR), static_cast<off_t>(sizeof source.buffer));
   std::fclose(file);
@@ -154,10 +154,10 @@ TEST(HaircutProperty, RunsAreBalancedArcsLaidFromPositionTwo) {
     for (int k = 1; k <= n; ++k) {
       const std::string input = std::to_string(n) + " " + std::to_string(k);
       std::string output;
-      const char* reason = "";
+      haircut::Refusal refusal;
       haircut::open_memory(source, input.data(), input.size());
       haircut::open_memory(sink, append_to_string, &output);
-      ASSERT_EQ(haircut::run(source, sink, reason), haircut::Outcome::done) << input;
+      ASSERT_EQ(haircut::run(source, sink, refusal), haircut::Outcome::done) << input;
 
       ASSERT_GE(output.size(), 2u);
       ASSERT_EQ(output.substr(output.size() - 2), "\r\n") << input;
