@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "system.h"
+#include "text.h"
 
 // The layer names no more of the C library's functions than it needs, as
 // the dynamic loader looks each one up at every start: a path is opened and
@@ -84,27 +85,12 @@ void block_stops(sigset_t* before) {
   ::sigprocmask(SIG_BLOCK, &stops, before);
 }
 
-// A line built in a fixed buffer, as a signal handler may.
-struct Line {
-  char text[96];
-  std::size_t length = 0;
-  void add(const char* part) {
-    for (; *part != '\0' && length < sizeof text; ++part) text[length++] = *part;
-  }
-  void add(int number) {
-    char digits[12];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + number % 10);
-      number /= 10;
-    } while (number > 0);
-    while (count > 0 && length < sizeof text) text[length++] = digits[--count];
-  }
-};
+// The stop's line, on the handler's stack.
+using StopLine = Line<96>;
 
 // The name as kill -l gives it: SIGRTMIN+n in the lower half of the
 // real-time signals, SIGRTMAX-n in the upper.
-void add_signal_name(Line& line, int signal) {
+void add_signal_name(StopLine& line, int signal) {
   for (const NamedSignal& known : stopping_signals) {
     if (known.number == signal) return line.add(known.name);
   }
@@ -136,11 +122,11 @@ void set_action(int signal, void (*handler)(int)) {
 // shell gives a run that the signal ended.
 void stop(int signal) {
   const Undone undone = undo_output();
-  Line line;
+  StopLine line;
   line.add("brief: stopped by ");
   add_signal_name(line, signal);
   line.add(stop_words(undone.result));
-  line.add("\n");
+  line.end("\n");
   (void)write_all(STDERR_FILENO, line.text, line.length);
   set_action(signal, SIG_DFL);
   sigset_t own;
@@ -159,12 +145,6 @@ void catch_unless_ignored(int signal, const struct sigaction& action) {
 }
 
 constexpr int output_flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
-
-// Whether the two texts are the same.
-bool same_text(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) ++a, ++b;
-  return *a == *b;
-}
 
 // The last slash in `path`, or nullptr where it has none.
 const char* last_slash(const char* path) {

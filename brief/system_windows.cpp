@@ -7,9 +7,9 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <initializer_list>
 
 #include "system.h"
+#include "text.h"
 
 // The Windows calls whose failures a run must tell apart, under names of
 // their own: the program makes them directly, and its failing-calls build
@@ -160,13 +160,13 @@ BOOL WINAPI stop(DWORD event) {
     ::Sleep(INFINITE);
   }
   const Undone undone = undo_output();
-  char line[128];
-  std::size_t length = 0;
-  for (const char* part : {"brief: stopped by ", event_name(event), stop_words(undone.result), "\r\n"}) {
-    for (; *part != '\0' && length < sizeof line; ++part) line[length++] = *part;
-  }
+  Line<128> line;
+  line.add("brief: stopped by ");
+  line.add(event_name(event));
+  line.add(stop_words(undone.result));
+  line.end("\r\n");  // through the handle, with no text mode to add the CR
   DWORD written = 0;
-  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
+  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line.text, static_cast<DWORD>(line.length), &written, nullptr);
   ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   return TRUE;
 }

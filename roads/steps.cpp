@@ -7,6 +7,7 @@
 
 #include "roads.h"
 #include "system.h"
+#include "text.h"
 
 namespace roads::steps {
 namespace {
@@ -25,53 +26,30 @@ constexpr const char* usage =
 
 // The run's one line, in static storage, as one run is one thread: building
 // it takes a few words of stack, where the C library's streams format
-// through a buffer of kilobytes on the stack. A part that does not fit is
-// cut, and the line end always has its place.
-struct Line {
-  char text[1024];
-  std::size_t length;
-  void put(char c) {
-    if (length < sizeof text - 1) text[length++] = c;
-  }
-  void add(const char* part) {
-    for (; *part != '\0'; ++part) put(*part);
-  }
-  void add(long long number) {
-    unsigned long long magnitude = static_cast<unsigned long long>(number);
-    if (number < 0) {
-      put('-');
-      magnitude = 0 - magnitude;
-    }
-    char digits[20];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude > 0);
-    while (count > 0) put(digits[--count]);
-  }
-  // %s and %lld; any other byte as it is.
-  void add(const char* format, va_list arguments) {
-    for (const char* c = format; *c != '\0'; ++c) {
-      if (c[0] == '%' && c[1] == 's') {
-        add(va_arg(arguments, const char*));
-        c += 1;
-      } else if (c[0] == '%' && c[1] == 'l' && c[2] == 'l' && c[3] == 'd') {
-        add(va_arg(arguments, long long));
-        c += 3;
-      } else {
-        put(*c);
-      }
+// through a buffer of kilobytes on the stack.
+Line<1024> line;
+
+// Adds what `format` makes to the line: %s and %lld; any other byte as it is.
+void add_formatted(const char* format, va_list arguments) {
+  for (const char* c = format; *c != '\0'; ++c) {
+    if (c[0] == '%' && c[1] == 's') {
+      line.add(va_arg(arguments, const char*));
+      c += 1;
+    } else if (c[0] == '%' && c[1] == 'l' && c[2] == 'l' && c[3] == 'd') {
+      line.add(va_arg(arguments, long long));
+      c += 3;
+    } else {
+      line.put(*c);
     }
   }
-  // The line end, then the line to `fd`. A line that cannot be written
-  // changes nothing else: the run ends as it would have.
-  void say(int fd) {
-    text[length++] = '\n';
-    (void)os::write_all(fd, text, length);
-  }
-};
-Line line;
+}
+
+// Ends the line and says it on `fd`. A line that cannot be written changes
+// nothing else: the run ends as it would have.
+void say(int fd) {
+  line.end("\n");
+  (void)os::write_all(fd, line.text, line.length);
+}
 
 // With standard output closed, --help and --version report the write error.
 // They close it themselves, as GNU programs do: a write that fails only at
@@ -86,13 +64,6 @@ int print(const char* text) {
 
 bool same(const os::FileId& a, const os::FileId& b) { return a.device == b.device && a.index == b.index; }
 
-// Whether the two texts are the same, as strcmp would say, which the run
-// need not name from the C library for two comparisons.
-bool same_text(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
 }  // namespace
 
 int fail(const char* format, ...) {
@@ -100,14 +71,14 @@ int fail(const char* format, ...) {
   line.add("roads: ");
   va_list arguments;
   va_start(arguments, format);
-  line.add(format, arguments);
+  add_formatted(format, arguments);
   va_end(arguments);
   const os::Undone undone = os::undo_output();
   // A refusal's line leaves an emptied output unsaid, as the rule is that
   // it is left empty; what is not as the rule says is said, as a stop's is.
   if (undone.result != os::Undone::emptied) line.add(os::stop_words(undone.result));
   if (undone.result == os::Undone::not_emptied) line.add(": "), line.add(std::strerror(undone.error));
-  line.say(standard_error);
+  say(standard_error);
   return 1;
 }
 
@@ -129,7 +100,7 @@ int answer_argument(const char* argument) {
   line.add(argument[0] == '-' ? "unrecognized option '" : "extra operand '");
   line.add(argument);
   line.add("'\nTry 'roads --help' for more information.");
-  line.say(standard_error);
+  say(standard_error);
   return 1;
 }
 

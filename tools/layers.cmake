@@ -13,6 +13,7 @@ set(copy_table
   "system_windows.cpp main haircut roads"
   "steps.h            main haircut roads"   # the run's steps that main.cpp takes
   "steps.cpp          main haircut roads"
+  "text.h             main haircut roads"   # lines built as a stop handler may
   "sink.h             core haircut roads"   # the output under the core
   "sink.cpp           core haircut roads"
   "stream.h           core haircut"         # the input under the core
